@@ -1,0 +1,309 @@
+// Bidirectional longest-match conversion tables, and the step-and-append
+// driver loop from which every reader and writer is built.
+//
+// A table holds a forward array (key -> value) and a reverse array
+// (value -> key). Each array keeps its rows ordered so that the first row
+// whose search string starts the input is the longest match; among rows of
+// equal search length the one with the shorter other string comes first,
+// then the one added first. Look-ups return exactly that first row.
+//
+// Storage: each array is split into 256 buckets by the low byte of the first
+// search unit. The ordering rule is monotone along an ordered array, so an
+// ordered insertion into a bucket lands in the same relative place it would
+// take in the whole array, and the first match inside the input's bucket is
+// the first match of the whole array. A look-up therefore scans only the
+// few rows that share the input's first unit.
+//
+// Tables are filled at start-up and are read-only afterwards; look-ups are
+// const and keep no state, so any number of threads may share a table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace tvx {
+
+// A row field holds at most this many units plus a terminator.
+inline constexpr int kMaxRowUnits = 63;
+inline constexpr int kRowFieldSize = kMaxRowUnits + 1;
+
+enum AddDirection : int { kBothDirections = 0, kForwardOnly = 1, kReverseOnly = 2 };
+enum AddMode : int { kInsertAtFront = 0, kAppend = 1, kOrdered = 2 };
+
+// A short code or text sequence written in a constant row array, either as a
+// brace list of codes ({KA, NUKTA}) or as a string literal ("kh", u"\u0c15").
+template <class Unit>
+struct Seq {
+    static constexpr int kCapacity = 15;
+    Unit units[kCapacity + 1]{};
+    int length = 0;
+
+    constexpr Seq() = default;
+    constexpr Seq(std::initializer_list<unsigned> codes) {
+        for (unsigned code : codes) Push(static_cast<Unit>(code));
+    }
+    constexpr Seq(const char* text) {
+        while (*text) Push(static_cast<Unit>(static_cast<unsigned char>(*text++)));
+    }
+    constexpr Seq(const char16_t* text) {
+        while (*text) Push(static_cast<Unit>(*text++));
+    }
+    constexpr std::basic_string_view<Unit> view() const { return {units, std::size_t(length)}; }
+
+  private:
+    constexpr void Push(Unit unit) {
+        if (length >= kCapacity) throw "table sequence too long";  // compile-time error in tables
+        units[length++] = unit;
+    }
+};
+
+using ByteSeq = Seq<unsigned char>;
+using WordSeq = Seq<char16_t>;
+
+// One row of a constant table definition.
+struct ByteRow {
+    ByteSeq key;
+    ByteSeq value;
+};
+struct WordRow {
+    ByteSeq key;
+    WordSeq value;
+};
+
+// One row of an ordered array: the string that is searched and the string it
+// maps to, each zero-terminated and zero-filled.
+template <class From, class To>
+struct ConversionRow {
+    From from[kRowFieldSize]{};
+    std::int32_t fromLength = 0;
+    To to[kRowFieldSize]{};
+    std::int32_t toLength = 0;
+
+    std::basic_string_view<To> target() const { return {to, std::size_t(toLength)}; }
+    std::basic_string_view<From> source() const { return {from, std::size_t(fromLength)}; }
+};
+
+template <class From, class To>
+class OrderedArray {
+  public:
+    using Row = ConversionRow<From, To>;
+
+    void Insert(std::basic_string_view<From> from, std::basic_string_view<To> to, int mode);
+
+    // First row whose search string starts the zero-terminated input, or null.
+    const Row* Find(const From* input) const {
+        const auto& bucket = buckets_[BucketOf(input[0])];
+        for (const Row& row : bucket) {
+            if (StartsWith(input, row)) return &row;
+        }
+        return nullptr;
+    }
+
+    std::size_t size() const { return count_; }
+
+  private:
+    static std::size_t BucketOf(From unit) { return static_cast<std::size_t>(unit) & 0xFF; }
+    static bool StartsWith(const From* input, const Row& row) {
+        // The input's terminator differs from every key unit, so the loop
+        // never reads past the end of the input.
+        for (std::int32_t i = 0; i < row.fromLength; ++i) {
+            if (input[i] != row.from[i]) return false;
+        }
+        return true;
+    }
+
+    std::array<std::vector<Row>, 256> buckets_;
+    std::size_t count_ = 0;
+};
+
+// Where a table reports an oversized row to the diagnostic log.
+struct RowLimitReport {
+    int forwardLine;
+    int reverseLine;
+};
+
+template <class Key, class Value>
+class ConversionTable {
+  public:
+    using ForwardRow = ConversionRow<Key, Value>;
+    using ReverseRow = ConversionRow<Value, Key>;
+
+    // Adds (key -> value) and/or (value -> key). A key or value longer than
+    // kMaxRowUnits is reported to the diagnostic log and the row is skipped.
+    void Add(std::basic_string_view<Key> key, std::basic_string_view<Value> value,
+             int direction = kBothDirections, int mode = kOrdered);
+    // Zero-terminated form; a null value counts as the empty string.
+    void Add(const Key* key, const Value* value, int direction, int mode);
+
+    const ForwardRow* FindForward(const Key* input) const { return forward_.Find(input); }
+    const ReverseRow* FindReverse(const Value* input) const { return reverse_.Find(input); }
+
+    // Copying look-ups: return the matched length (0 for no match, with empty
+    // outputs). Output buffers must hold kRowFieldSize units.
+    int LookupForward(const Key* input, Value* valueOut, Key* keyOut = nullptr) const;
+    int LookupReverse(const Value* input, Key* keyOut, Value* valueOut = nullptr) const;
+
+    std::size_t ForwardSize() const { return forward_.size(); }
+    std::size_t ReverseSize() const { return reverse_.size(); }
+
+  protected:
+    explicit ConversionTable(RowLimitReport report) : report_(report) {}
+
+  private:
+    OrderedArray<Key, Value> forward_;
+    OrderedArray<Value, Key> reverse_;
+    RowLimitReport report_;
+};
+
+// Narrow-to-narrow table (TVXCODE and 8-bit text).
+class CConversionByte2Byte : public ConversionTable<unsigned char, unsigned char> {
+  public:
+    CConversionByte2Byte() : ConversionTable({13, 13}) {}
+    void AddRows(const ByteRow* rows, std::size_t count, int direction = kBothDirections,
+                 int mode = kOrdered);
+    template <std::size_t N>
+    void AddRows(const ByteRow (&rows)[N], int direction = kBothDirections, int mode = kOrdered) {
+        AddRows(rows, N, direction, mode);
+    }
+};
+
+// Narrow-to-wide table (TVXCODE and UTF-16 text).
+class CConversionByte2Word : public ConversionTable<unsigned char, char16_t> {
+  public:
+    CConversionByte2Word() : ConversionTable({153, 208}) {}
+    void AddRows(const WordRow* rows, std::size_t count, int direction = kBothDirections,
+                 int mode = kOrdered);
+    template <std::size_t N>
+    void AddRows(const WordRow (&rows)[N], int direction = kBothDirections, int mode = kOrdered) {
+        AddRows(rows, N, direction, mode);
+    }
+};
+
+using SConversionByte2Byte = CConversionByte2Byte::ForwardRow;
+using SConversionByte2Word = CConversionByte2Word::ForwardRow;
+
+// ---------------------------------------------------------------------------
+// Driver loop
+
+// The output of one converter step. Pieces are small (a syllable, a word of
+// Braille cells); appends beyond the capacity are refused, never written.
+template <class Unit>
+class Piece {
+  public:
+    static constexpr int kCapacity = 1024;
+
+    void clear() { length_ = 0; }
+    int length() const { return length_; }
+    bool empty() const { return length_ == 0; }
+    const Unit* data() const { return units_; }
+    Unit* data() { return units_; }
+    Unit operator[](int i) const { return units_[i]; }
+    std::basic_string_view<Unit> view() const { return {units_, std::size_t(length_)}; }
+
+    bool push(Unit unit) {
+        if (length_ >= kCapacity) return false;
+        units_[length_++] = unit;
+        return true;
+    }
+    bool append(std::basic_string_view<Unit> units) {
+        if (units.size() > std::size_t(kCapacity - length_)) return false;
+        for (Unit unit : units) units_[length_++] = unit;
+        return true;
+    }
+    bool append(const Piece& other) { return append(other.view()); }
+    // Removes the last unit, if any.
+    void pop() {
+        if (length_ > 0) --length_;
+    }
+    // Keeps the first n units.
+    void truncate(int n) {
+        if (n >= 0 && n < length_) length_ = n;
+    }
+
+  private:
+    Unit units_[kCapacity];
+    int length_ = 0;
+};
+
+// Length of a zero-terminated text, bounded by a declared length: -1, or a
+// declared length beyond the terminator, means up to the terminator.
+template <class Unit>
+int EffectiveLength(const Unit* text, int declared) {
+    int n = 0;
+    if (declared < 0) {
+        while (text[n] != 0) ++n;
+        return n;
+    }
+    while (n < declared && text[n] != 0) ++n;
+    return n;
+}
+
+// Length up to the terminator.
+template <class Unit>
+int TextLength(const Unit* text) {
+    return EffectiveLength(text, -1);
+}
+
+// The step fallback shared by the table readers and writers: a unit of 32 or
+// above is dropped; a run of control units is copied unchanged, at most 31
+// units per step. Returns the units consumed (at least 1 unless at the
+// terminator).
+template <class In, class Out>
+int StepFallback(const In* at, Piece<Out>& piece) {
+    if (static_cast<unsigned>(at[0]) >= 32) return 1;
+    int n = 0;
+    while (n < 31 && at[n] != 0 && static_cast<unsigned>(at[n]) < 32) {
+        piece.push(static_cast<Out>(at[n]));
+        ++n;
+    }
+    return n;
+}
+
+// Runs `step` over the input and appends its pieces to the output.
+//
+// step(const In* at, Piece<Out>& piece) -> units consumed (at least 1);
+// the piece is empty when the step is called. A step may start only below
+// the declared length but may look at and consume units beyond it, up to the
+// terminator. The loop stops before the first piece that does not fit with
+// a terminator; the output is always zero-terminated (when capacity > 0).
+// finish(Piece<Out>& piece), called once after the loop, may add a last
+// piece (held-back text), which is appended only if it fits.
+// Returns the number of input units consumed.
+template <class In, class Out, class Step, class Finish>
+int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step,
+              Finish&& finish) {
+    if (capacity <= 0) return 0;
+    output[0] = 0;
+    const int n = EffectiveLength(input, length);
+    int position = 0;
+    int written = 0;
+    Piece<Out> piece;
+    while (position < n) {
+        piece.clear();
+        int consumed = step(input + position, piece);
+        if (consumed <= 0) consumed = 1;  // never loop in place
+        if (written + piece.length() + 1 > capacity) break;
+        for (int i = 0; i < piece.length(); ++i) output[written + i] = piece[i];
+        written += piece.length();
+        output[written] = 0;
+        position += consumed;
+    }
+    piece.clear();
+    finish(piece);
+    if (!piece.empty() && written + piece.length() + 1 <= capacity) {
+        for (int i = 0; i < piece.length(); ++i) output[written + i] = piece[i];
+        written += piece.length();
+        output[written] = 0;
+    }
+    return position;
+}
+
+template <class In, class Out, class Step>
+int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step) {
+    return RunDriver(input, length, output, capacity, step, [](Piece<Out>&) {});
+}
+
+}  // namespace tvx

@@ -1,0 +1,20 @@
+// The TVXCODE reader: folds codes of the other languages' repertoires (number
+// signs, nukta forms Telugu lacks, candra vowels, ...) into Telugu codes and
+// passes everything else through unchanged, unknown bytes included.
+#pragma once
+
+#include "common/conversion.h"
+
+namespace tvx {
+
+class NormaliserTable : public CConversionByte2Byte {
+  public:
+    NormaliserTable();
+};
+
+// text: TVXCODE, length in bytes or -1; out: capacity bytes, terminator
+// included. Returns the input bytes consumed.
+int NormaliseTvxCode(const NormaliserTable& table, const unsigned char* text, int length,
+                     unsigned char* out, int capacity);
+
+}  // namespace tvx

@@ -1,0 +1,6 @@
+#include "common/conversion.h"
+
+#include <gtest/gtest.h>
+TEST(Placeholder, Builds) {
+    SUCCEED();
+}

@@ -1,0 +1,41 @@
+#include "tvx_didazo/formats.h"
+
+#include "common/property_store.h"
+
+namespace tvx {
+
+namespace {
+constexpr const char* kNames[kFormatCount] = {
+    "ZAVUZORU", "TVXCODE",  "TVXKBD",        "INSCRIPT", "ANSI",
+    "UNICODE",  "COLLCODE", "ISO15919_ANSI", "ISO15919", "BRAILLE",
+};
+}  // namespace
+
+std::optional<Format> ParseFormatName(std::string_view name) {
+    for (int i = 0; i < kFormatCount; ++i) {
+        if (EqualsIgnoreCase(name, kNames[i])) return static_cast<Format>(i);
+    }
+    return std::nullopt;
+}
+
+bool IsValidFormatName(const char* name) {
+    return name && ParseFormatName(name).has_value();
+}
+
+const char* FormatName(Format format) {
+    return kNames[static_cast<int>(format)];
+}
+
+bool IsWideFormat(Format format) {
+    return format == Format::Unicode || format == Format::CollCode || format == Format::Iso15919;
+}
+
+bool HasReader(Format format) {
+    return format != Format::Braille;
+}
+
+bool HasWriter(Format format) {
+    return format != Format::TvxKbd && format != Format::Inscript;
+}
+
+}  // namespace tvx

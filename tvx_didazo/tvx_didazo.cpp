@@ -1,0 +1,357 @@
+#include "tvx_didazo/tvx_didazo.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "common/diag_log.h"
+#include "common/tvxcode.h"
+
+namespace tvx {
+
+namespace {
+constexpr const char* kSourceUnit = "tvx_didazo/tvx_didazo";
+constexpr int kLineNoReader = 337;
+constexpr int kLineNoWriter = 377;
+
+std::atomic<int> failingAllocations{0};
+
+unsigned char* AllocateBuffer(int size) {
+    int pending = failingAllocations.load();
+    while (pending > 0) {
+        if (failingAllocations.compare_exchange_weak(pending, pending - 1)) return nullptr;
+    }
+    return static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size), 1));
+}
+
+class LockGuard {
+  public:
+    explicit LockGuard(platform::Mutex& mutex) : mutex_(mutex) { mutex_.Lock(); }
+    ~LockGuard() { mutex_.Unlock(); }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+  private:
+    platform::Mutex& mutex_;
+};
+
+void StoreEmpty(Format format, void* output) {
+    if (!output) return;
+    if (IsWideFormat(format)) {
+        static_cast<char16_t*>(output)[0] = 0;
+    } else {
+        static_cast<unsigned char*>(output)[0] = 0;
+    }
+}
+
+// Stores a message as text of the output format's width, cut to the capacity.
+void StoreMessage(Format format, void* output, int capacity, const char* message) {
+    if (!output || capacity <= 0) return;
+    const int length = static_cast<int>(std::strlen(message));
+    const int n = length < capacity - 1 ? length : capacity - 1;
+    if (IsWideFormat(format)) {
+        auto* wide = static_cast<char16_t*>(output);
+        for (int i = 0; i < n; ++i) wide[i] = static_cast<unsigned char>(message[i]);
+        wide[n] = 0;
+    } else {
+        auto* narrow = static_cast<unsigned char*>(output);
+        std::memcpy(narrow, message, static_cast<std::size_t>(n));
+        narrow[n] = 0;
+    }
+}
+
+// Makes sure the module's tables exist before anything else of the library
+// may use the log, so that the log outlives the module object.
+struct LogBeforeModule {
+    LogBeforeModule() { DiagnosticLog::Instance(); }
+};
+
+}  // namespace
+
+const char kOutOfMemory[] = "Out of memory.";
+
+namespace testing {
+void FailNextAllocations(int count) {
+    failingAllocations.store(count);
+}
+}  // namespace testing
+
+int ScratchSize(long long n) {
+    if (n < 0) n = 0;
+    const long long size = 20 * n + 4096;
+    return size > INT_MAX ? INT_MAX : static_cast<int>(size);
+}
+
+// --- Workspace -------------------------------------------------------------
+
+Workspace::~Workspace() {
+    Free();
+}
+
+bool Workspace::Allocate(int size) {
+    Free();
+    if (!Grow(size)) return false;
+    return true;
+}
+
+bool Workspace::Grow(int size) {
+    if (size <= size_ && buffers_[0]) return true;
+    unsigned char* fresh[3] = {nullptr, nullptr, nullptr};
+    for (auto& buffer : fresh) {
+        buffer = AllocateBuffer(size);
+        if (!buffer) {
+            for (auto* allocated : fresh) std::free(allocated);
+            return false;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        std::free(buffers_[i]);
+        buffers_[i] = fresh[i];
+    }
+    size_ = size;
+    return true;
+}
+
+void Workspace::Free() {
+    for (auto& buffer : buffers_) {
+        std::free(buffer);
+        buffer = nullptr;
+    }
+    size_ = 0;
+}
+
+// --- Module object -----------------------------------------------------------
+
+tvx_telapai::tvx_telapai() = default;
+
+tvx_telapai::~tvx_telapai() {
+    if (ready_) ExitInstance();
+}
+
+bool tvx_telapai::InitInstance() {
+    platform::OpenProductRunningMutex("TarvexSoftwareIsRunningMutexName");
+    serviceMutex = std::make_unique<platform::Mutex>();
+    if (!serviceMutex->valid()) {
+        // Without the service mutex the operations could not be serialised.
+        serviceMutex.reset();
+        return false;
+    }
+    if (!scratch.Allocate(kInitialScratchSize)) {
+        serviceMutex.reset();
+        return false;
+    }
+    dateNames.Build();
+    iso15919Ansi.Add(ByteSeq{CANDRABINDU}.view(), ByteSeq{0xD1}.view(), kBothDirections, kOrdered);
+    iso15919_ansi::BuildTable(iso15919Ansi);
+    static constexpr unsigned char kCandrabindu[] = {CANDRABINDU, 0};
+    static constexpr char16_t kNWithBreve[] = {0x006E, 0x0306, 0};
+    iso15919.AddEntry(kCandrabindu, kNWithBreve, kBothDirections);
+    iso15919.BuildTable();
+    braille.BuildTables();
+    inscript.BuildTables();
+    ready_ = true;
+    return true;
+}
+
+int tvx_telapai::ExitInstance() {
+    if (serviceMutex) {
+        // Waits for an operation in progress on another thread to end.
+        serviceMutex->Lock();
+        serviceMutex->Unlock();
+        serviceMutex.reset();
+    }
+    scratch.Free();
+    ready_ = false;
+    return 0;
+}
+
+namespace {
+// Built when the library is loaded, in the order: diagnostic log, module
+// object (its converters fill their tables), start-up hook. Shut down when
+// the library is unloaded.
+struct ModuleHolder : LogBeforeModule {
+    tvx_telapai module;
+    ModuleHolder() { module.InitInstance(); }
+    ~ModuleHolder() {
+        if (module.ready()) module.ExitInstance();
+    }
+};
+
+ModuleHolder& Holder() {
+    static ModuleHolder holder;
+    return holder;
+}
+
+// Loading the library starts the module.
+[[maybe_unused]] const bool moduleStarted = (Holder(), true);
+}  // namespace
+
+tvx_telapai& Module() {
+    return Holder().module;
+}
+
+// --- Hub ---------------------------------------------------------------------
+
+int FormatTextLength(Format format, const void* text) {
+    if (!text) return 0;
+    if (IsWideFormat(format)) return TextLength(static_cast<const char16_t*>(text));
+    return TextLength(static_cast<const unsigned char*>(text));
+}
+
+int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+                Format in, const void* input, int n, Format out, void* output, int capacity) {
+    unsigned char* pivot = workspace.buffer(0);
+    unsigned char* second = workspace.buffer(1);
+    const int size = workspace.size();
+    const auto* narrow = static_cast<const unsigned char*>(input);
+    const auto* wide = static_cast<const char16_t*>(input);
+    pivot[0] = 0;
+
+    switch (in) {
+        case Format::Zavuzoru:
+            module.zavuzoru.ToTvxCode(narrow, n, pivot, size);
+            break;
+        case Format::TvxKbd:
+            module.tvxKbd.ToTvxCode(narrow, n, pivot, size);
+            break;
+        case Format::Inscript:
+            module.inscript.ToTvxCode(properties, narrow, n, second, size);
+            NormaliseTvxCode(module.normaliser, second, -1, pivot, size);
+            break;
+        case Format::TvxCode:
+            NormaliseTvxCode(module.normaliser, narrow, n, pivot, size);
+            break;
+        case Format::Ansi:
+            module.glyph.ReadText(narrow, n, pivot, size);
+            break;
+        case Format::Unicode:
+            module.unicode.ReadText(wide, n, pivot, size);
+            break;
+        case Format::CollCode:
+            module.collCode.ReadText(wide, n, pivot, size);
+            break;
+        case Format::Iso15919Ansi:
+            iso15919_ansi::ReadText(module.iso15919Ansi, narrow, n, second, size);
+            NormaliseTvxCode(module.normaliser, second, -1, pivot, size);
+            break;
+        case Format::Iso15919:
+            module.iso15919.ReadText(wide, n, second, size);
+            NormaliseTvxCode(module.normaliser, second, -1, pivot, size);
+            break;
+        case Format::Braille:
+            ReportAssert(kSourceUnit, kLineNoReader, 0);
+            return 0;
+    }
+
+    auto* narrowOut = static_cast<unsigned char*>(output);
+    auto* wideOut = static_cast<char16_t*>(output);
+    switch (out) {
+        case Format::Zavuzoru:
+            module.zavuzoru.FromTvxCode(pivot, -1, narrowOut, capacity);
+            break;
+        case Format::TvxCode:
+            if (capacity > 0) {
+                const int length = TextLength(pivot);
+                const int n = length < capacity - 1 ? length : capacity - 1;
+                std::memcpy(narrowOut, pivot, static_cast<std::size_t>(n));
+                narrowOut[n] = 0;
+            }
+            break;
+        case Format::Ansi:
+            module.glyph.WriteText(pivot, -1, narrowOut, capacity);
+            break;
+        case Format::Unicode:
+            module.unicode.WriteText(pivot, -1, wideOut, capacity);
+            break;
+        case Format::CollCode:
+            module.collCode.WriteText(pivot, -1, wideOut, capacity);
+            break;
+        case Format::Iso15919Ansi:
+            iso15919_ansi::WriteText(module.iso15919Ansi, pivot, -1, narrowOut, capacity);
+            break;
+        case Format::Iso15919:
+            module.iso15919.WriteText(pivot, -1, wideOut, capacity);
+            break;
+        case Format::Braille:
+            module.braille.WriteText(properties, pivot, narrowOut, capacity);
+            break;
+        case Format::TvxKbd:
+        case Format::Inscript:
+            ReportAssert(kSourceUnit, kLineNoWriter, 0);
+            return 0;
+    }
+    return capacity > 0 ? FormatTextLength(out, output) : 0;
+}
+
+int ConvertText(const void* input, const char* inputFormat, void* output, const char* outputFormat,
+                int capacity) {
+    const auto in = ParseFormatName(inputFormat ? inputFormat : "");
+    const auto out = ParseFormatName(outputFormat ? outputFormat : "");
+    if (!in || !out) return 0;
+    static const char16_t kEmpty[1] = {0};
+    if (!input) input = kEmpty;
+
+    platform::SetConversionLocale();
+    const int n = FormatTextLength(*in, input);
+    StoreEmpty(*out, output);
+    if (capacity == 0) return ScratchSize(n);
+    if (!output || capacity < 0) return 0;
+
+    tvx_telapai& module = Module();
+    if (!module.serviceMutex) return 0;
+    LockGuard lock(*module.serviceMutex);
+    const int needed = ScratchSize(n);
+    if (needed > module.scratch.size() && !module.scratch.Grow(needed)) {
+        StoreMessage(*out, output, capacity, kOutOfMemory);
+        return 0;
+    }
+    return ConvertWith(module, module.properties, module.scratch, *in, input, n, *out, output,
+                       capacity);
+}
+
+int CompareText(const void* text1, const char* format1, const void* text2, const char* format2) {
+    const auto first = ParseFormatName(format1 ? format1 : "");
+    const auto second = ParseFormatName(format2 ? format2 : "");
+    if (!first || !second) return -1;
+    static const char16_t kEmpty[1] = {0};
+    if (!text1) text1 = kEmpty;
+    if (!text2) text2 = kEmpty;
+
+    platform::SetConversionLocale();
+    const int a = FormatTextLength(*first, text1);
+    const int b = FormatTextLength(*second, text2);
+
+    tvx_telapai& module = Module();
+    if (!module.serviceMutex) return 0;
+    LockGuard lock(*module.serviceMutex);
+    const int needed = ScratchSize(a > b ? a : b);
+    if (needed > module.scratch.size() && !module.scratch.Grow(needed)) return 0;
+    return CompareWith(module, module.scratch, *first, text1, a, *second, text2, b);
+}
+
+void ConvertDateNames(const char* input, int fromEnglish, char* output, int capacity) {
+    if (!output) return;
+    output[0] = 0;
+    if (!input) return;
+    tvx_telapai& module = Module();
+    if (!module.serviceMutex) return;
+    LockGuard lock(*module.serviceMutex);
+    // The Telugu side passes through the scratch buffers; grow them so that no
+    // part of a long input is lost.
+    const int needed = ScratchSize(static_cast<long long>(std::strlen(input)));
+    if (needed > module.scratch.size() && !module.scratch.Grow(needed)) return;
+    ConvertDateNamesWith(module, module.scratch, reinterpret_cast<const unsigned char*>(input),
+                         fromEnglish, reinterpret_cast<unsigned char*>(output), capacity);
+}
+
+void SetPropertyValue(const char* key, const char* value) {
+    if (!key) return;
+    tvx_telapai& module = Module();
+    if (!module.serviceMutex) return;
+    LockGuard lock(*module.serviceMutex);
+    module.properties.Set(key, value ? value : "");
+}
+
+}  // namespace tvx

@@ -1,0 +1,136 @@
+// The module object, the dispatch hub and the service state.
+//
+// The module object owns one instance of every converter; all tables are
+// built when the module starts and are read-only afterwards. The service
+// functions below take their working buffers (a Workspace) and the
+// properties as arguments and keep no other state, so they may run on many
+// threads at once. The exported functions run them on the one shared
+// scratch workspace and property store, under the service mutex.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "common/Inscript_TvxCode.h"
+#include "common/TvxCode_Braille.h"
+#include "common/TvxCode_iso15919.h"
+#include "common/iso15919_ansi.h"
+#include "common/normaliser.h"
+#include "common/property_store.h"
+#include "platform/platform.h"
+#include "tvx_didazo/Tel_TvxCode_CollCode50.h"
+#include "tvx_didazo/Tel_TvxCode_Glyph.h"
+#include "tvx_didazo/Tel_TvxCode_UNICODE.h"
+#include "tvx_didazo/Tel_TvxKbd_TvxCode.h"
+#include "tvx_didazo/Zavuzoru_TvxCode.h"
+#include "tvx_didazo/date_names.h"
+#include "tvx_didazo/formats.h"
+
+namespace tvx {
+
+// Scratch size needed for an input of n characters: 20 x n + 4096 bytes.
+// Saturates at INT_MAX instead of overflowing.
+int ScratchSize(long long n);
+
+inline constexpr int kInitialScratchSize = 1024;
+
+// Three working buffers of equal size that only grow.
+class Workspace {
+  public:
+    Workspace() = default;
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // Allocates the three buffers at `size` bytes, zero-filled.
+    bool Allocate(int size);
+    // Grows all three buffers to at least `size` bytes (contents are not
+    // kept). On failure the previous buffers and size stay as they were.
+    bool Grow(int size);
+    void Free();
+
+    int size() const { return size_; }
+    unsigned char* buffer(int i) const { return buffers_[i]; }
+    char16_t* wide(int i) const { return reinterpret_cast<char16_t*>(buffers_[i]); }
+    int wideCapacity() const { return size_ / 2; }
+
+  private:
+    unsigned char* buffers_[3] = {nullptr, nullptr, nullptr};
+    int size_ = 0;
+};
+
+namespace testing {
+// Makes the next `count` buffer allocations of any Workspace fail.
+void FailNextAllocations(int count);
+}  // namespace testing
+
+class tvx_telapai {
+  public:
+    tvx_telapai();
+    ~tvx_telapai();
+
+    bool InitInstance();
+    int ExitInstance();
+
+    bool ready() const { return ready_; }
+
+    // Members in construction order.
+    Zavuzoru_TvxCode zavuzoru;
+    Tel_TvxKbd_TvxCode tvxKbd;
+    Inscript_TvxCode inscript;
+    Tel_TvxCode_Glyph glyph;
+    Tel_TvxCode_UNICODE unicode;
+    NormaliserTable normaliser;
+    Tel_TvxCode_CollCode50 collCode;
+    DateNameTable dateNames;
+    Iso15919AnsiTable iso15919Ansi;
+    TvxCode_iso15919 iso15919;
+    TvxCode_Braille braille;
+    PropertyStore properties;
+
+    // Service state: the mutex and the shared scratch buffers.
+    std::unique_ptr<platform::Mutex> serviceMutex;
+    Workspace scratch;
+
+  private:
+    bool ready_ = false;
+};
+
+// The module object; built when the library is loaded.
+tvx_telapai& Module();
+
+// --- Service functions (re-entrant: all state is in the arguments) --------
+
+// Runs the reader of `in` into workspace buffer 1 (through buffer 2 and the
+// normaliser where needed) and the writer of `out` into `output`. The
+// workspace must hold ScratchSize(n) bytes. Returns the output length in
+// characters of the output format's width.
+int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+                Format in, const void* input, int n, Format out, void* output, int capacity);
+
+// Brings a string to collation code and compares the two byte images.
+// The workspace must hold ScratchSize(max(a, b)) bytes. Returns -1, 0, 1;
+// -1 for a format that the comparison does not accept.
+int CompareWith(const tvx_telapai& module, Workspace& workspace, Format format1, const void* text1,
+                int a, Format format2, const void* text2, int b);
+
+// Replaces weekday, month and AM/PM names. The workspace must hold
+// ScratchSize(length of input) bytes.
+void ConvertDateNamesWith(const tvx_telapai& module, Workspace& workspace,
+                          const unsigned char* input, int fromEnglish, unsigned char* output,
+                          int capacity);
+
+// Length of a text in characters of a format's width.
+int FormatTextLength(Format format, const void* text);
+
+// --- Service operations on the shared state (take the service mutex) ------
+
+int ConvertText(const void* input, const char* inputFormat, void* output, const char* outputFormat,
+                int capacity);
+int CompareText(const void* text1, const char* format1, const void* text2, const char* format2);
+void ConvertDateNames(const char* input, int fromEnglish, char* output, int capacity);
+void SetPropertyValue(const char* key, const char* value);
+
+extern const char kOutOfMemory[];
+
+}  // namespace tvx
