@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/utf8.h"
+
 namespace tvx::test {
 
 // A TVXCODE or glyph byte string from a list of codes.
@@ -19,34 +21,8 @@ inline std::string Bytes(std::initializer_list<unsigned> codes) {
 
 inline std::u16string Utf8ToUtf16(const std::string& text) {
     std::u16string out;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = 0;
-        int extra = 0;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else {
-            cp = c & 0x07;
-            extra = 3;
-        }
-        ++i;
-        for (int k = 0; k < extra && i < text.size(); ++k, ++i) {
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
+    cli::Utf8Error error{};
+    cli::DecodeUtf8(text, out, error);
     return out;
 }
 

@@ -1,0 +1,50 @@
+// Runs the tvx command line tool and captures what it prints.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tvx::test {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// Runs `tvx ARGS` (a shell-quoted argument string) with `input` on standard input.
+// Standard output goes to `stdoutPath` when one is given.
+inline CliResult RunCli(const std::string& args, const std::string& input = "",
+                        const std::string& stdoutPath = "") {
+    char dir[] = "/tmp/tvx-cli-XXXXXX";
+    const std::string base = mkdtemp(dir) ? dir : "/tmp";
+    WriteFile(base + "/in", input);
+    const std::string command = std::string("'") + TVX_CLI_PATH + "' " + args + " < '" + base +
+                                "/in' > '" + (stdoutPath.empty() ? base + "/out" : stdoutPath) +
+                                "' 2> '" + base + "/err'";
+    CliResult result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = ReadFile(base + "/out");
+    result.err = ReadFile(base + "/err");
+    std::system(("rm -rf '" + base + "'").c_str());
+    return result;
+}
+
+}  // namespace tvx::test

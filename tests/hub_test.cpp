@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/tvxcode.h"
+#include "include/tvx_didazo.h"
+#include "log_support.h"
+#include "test_support.h"
+#include "tvx_didazo/tvx_didazo.h"
+
+namespace tvx {
+namespace {
+
+using test::Bytes;
+
+const char* const kAllNames[] = {"ZAVUZORU", "TVXCODE",  "TVXKBD",        "INSCRIPT", "ANSI",
+                                 "UNICODE",  "COLLCODE", "ISO15919_ANSI", "ISO15919", "BRAILLE"};
+
+TEST(Hub, EmptyInputGivesEmptyOutput) {
+    char out[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(TvxConvert("", "TVXCODE", out, "TVXCODE", 1), 0);
+    EXPECT_EQ(out[0], 0);
+}
+
+TEST(Hub, CapacityZeroIsTheSizeQuery) {
+    char out[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(TvxConvert("0123456789", "TVXCODE", out, "TVXCODE", 0), 4296);
+    EXPECT_EQ(out[0], 0);  // cleared, nothing converted
+    EXPECT_EQ(out[1], 'x');
+    char16_t wide[8] = {u'x', u'x'};
+    EXPECT_EQ(TvxConvert(u"abc", "UNICODE", wide, "UNICODE", 0), 20 * 3 + 4096);
+    EXPECT_EQ(wide[0], 0);
+    EXPECT_EQ(ScratchSize(0), 4096);
+    EXPECT_EQ(ScratchSize(1LL << 40), INT_MAX);
+}
+
+TEST(Hub, FormatNamesIgnoreCaseButNotSpaces) {
+    const char* const accepted[] = {"tvxcode", "TvxCode", "unicode", "Zavuzoru", "iso15919_ansi"};
+    for (const char* name : accepted) EXPECT_TRUE(IsValidFormatName(name)) << name;
+    const char* const refused[] = {" TVXCODE", "TVXCODE ", "", "ISO 15919", "UTF8"};
+    for (const char* name : refused) EXPECT_FALSE(IsValidFormatName(name)) << name;
+    for (const char* name : kAllNames) EXPECT_TRUE(IsValidFormatName(name)) << name;
+}
+
+TEST(Hub, InvalidNamesPrintTheMessageAndLeaveTheOutputAlone) {
+    struct Case {
+        const char* in;
+        const char* out;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bogus", "TVXCODE", "Invalid input format.\r\n"},
+        {"TVXCODE", " TVXCODE", "Invalid output format.\r\n"},
+        {"bogus", "bogus", "Invalid input format.\r\n"},
+    };
+    for (const auto& c : cases) {
+        char out[4] = {'x', 'x', 'x', 0};
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(TvxConvert("abc", c.in, out, c.out, 4), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_STREQ(out, "xxx");
+    }
+}
+
+TEST(Hub, FormatsWithoutReaderOrWriterAreRecorded) {
+    test::ScopedLogFolder log;
+    char out[16] = {'x'};
+    EXPECT_EQ(TvxConvert("abc", "BRAILLE", out, "TVXCODE", sizeof out), 0);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 337));
+    for (const char* writerless : {"INSCRIPT", "TVXKBD"}) {
+        out[0] = 'x';
+        EXPECT_EQ(TvxConvert("abc", "TVXCODE", out, writerless, sizeof out), 0);
+        EXPECT_EQ(out[0], 0);
+    }
+    EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 377));
+}
+
+TEST(Hub, TvxcodeOutputIsCutToTheCapacity) {
+    const std::string pivot = Bytes({KA, A, GA, U, SPACE, DIGIT_1});
+    for (int k = 1; k <= 8; ++k) {
+        char out[16];
+        const int expected = std::min<int>(k - 1, int(pivot.size()));
+        EXPECT_EQ(TvxConvert(pivot.c_str(), "TVXCODE", out, "TVXCODE", k), expected);
+        EXPECT_EQ(std::string(out), pivot.substr(0, expected));
+    }
+}
+
+TEST(Hub, ScratchBuffersGrowByTheRuleAndNeverShrink) {
+    std::string big(5000, char(KA));
+    std::vector<char> out(big.size() + 1);
+    EXPECT_EQ(TvxConvert(big.c_str(), "TVXCODE", out.data(), "TVXCODE", int(out.size())), 5000);
+    const int grown = Module().scratch.size();
+    EXPECT_GE(grown, ScratchSize(5000));
+    char small[8];
+    TvxConvert("z", "TVXCODE", small, "TVXCODE", sizeof small);
+    EXPECT_EQ(Module().scratch.size(), grown);
+}
+
+TEST(Hub, FailedGrowthReportsOutOfMemoryAndKeepsWorking) {
+    const int before = Module().scratch.size();
+    const std::string huge(std::size_t(before) / 20 + 10, char(KA));
+    char narrow[32];
+    testing::FailNextAllocations(1);
+    EXPECT_EQ(TvxConvert(huge.c_str(), "TVXCODE", narrow, "TVXCODE", sizeof narrow), 0);
+    EXPECT_STREQ(narrow, "Out of memory.");
+    testing::FailNextAllocations(2);  // the second of three buffers fails
+    EXPECT_EQ(TvxConvert(huge.c_str(), "TVXCODE", narrow, "TVXCODE", 5), 0);
+    EXPECT_STREQ(narrow, "Out ");
+    char16_t wide[32];
+    testing::FailNextAllocations(1);
+    EXPECT_EQ(TvxConvert(huge.c_str(), "TVXCODE", wide, "COLLCODE", 32), 0);
+    EXPECT_EQ(std::u16string(wide), u"Out of memory.");
+    EXPECT_EQ(Module().scratch.size(), before);
+    testing::FailNextAllocations(0);
+
+    // The old buffers still serve small conversions, and growth works again.
+    const std::string code = Bytes({KA, A});
+    EXPECT_EQ(TvxConvert(code.c_str(), "TVXCODE", narrow, "TVXCODE", sizeof narrow), 2);
+    std::vector<char> out(huge.size() + 1);
+    EXPECT_EQ(TvxConvert(huge.c_str(), "TVXCODE", out.data(), "TVXCODE", int(out.size())),
+              int(huge.size()));
+}
+
+TEST(Hub, VersionString) {
+    char version[32];
+    std::memset(version, 'x', sizeof version);
+    TvxGetAppVersion(version);
+    EXPECT_EQ(std::strlen(version), 23u);
+    EXPECT_STREQ(version,
+                 sizeof(void*) == 8 ? "Tarvex_10.10.800(64bit)" : "Tarvex_10.10.800(32bit)");
+    EXPECT_EQ(version[24], 'x');
+}
+
+TEST(Hub, CompareRejectsInvalidNames) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(TvxCompare("a", "bogus", "b", "bogus2"), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Invalid data format.\r\n");
+}
+
+TEST(Module, StartsWithTablesBuiltAndStopsCleanly) {
+    tvx_telapai module;
+    EXPECT_FALSE(module.ready());
+    ASSERT_TRUE(module.InitInstance());
+    EXPECT_TRUE(module.ready());
+    EXPECT_EQ(module.scratch.size(), kInitialScratchSize);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(module.scratch.buffer(i)[kInitialScratchSize - 1], 0);
+    module.ExitInstance();
+    EXPECT_FALSE(module.ready());
+    EXPECT_EQ(module.scratch.buffer(0), nullptr);
+    EXPECT_EQ(module.serviceMutex, nullptr);
+}
+
+TEST(Module, StartUpFailsWhenScratchBuffersCannotBeHad) {
+    tvx_telapai module;
+    testing::FailNextAllocations(1);
+    EXPECT_FALSE(module.InitInstance());
+    testing::FailNextAllocations(0);
+    EXPECT_FALSE(module.ready());
+}
+
+}  // namespace
+}  // namespace tvx
