@@ -60,22 +60,38 @@ TEST_F(LoadedLibrary, AllFiveExportsAnswer) {
     EXPECT_EQ(out[0], 0);
 }
 
-TEST(SharedLibrary, ExportsExactlyTheFiveFunctions) {
-    const std::string command = std::string("nm -D --defined-only '") + TVX_LIBRARY_PATH + "'";
+// The C functions are the five of the C API; everything else the library
+// exports belongs to the C++ API's namespace.
+TEST(SharedLibrary, ExportsTheFiveFunctionsAndTheCxxApiOnly) {
+    const std::string command = std::string("nm -DC --defined-only '") + TVX_LIBRARY_PATH + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_NE(pipe, nullptr);
-    std::set<std::string> exported;
-    char line[512];
+    std::set<std::string> cFunctions;
+    std::set<std::string> others;
+    char line[2048];
     while (std::fgets(line, sizeof line, pipe.get())) {
-        char address[64], kind[8], name[400];
-        if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3 &&
-            std::strcmp(kind, "T") == 0) {
-            exported.insert(name);
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        if (text.size() < 20) continue;
+        const char kind = text[17];
+        if (kind != 'T' && kind != 'D' && kind != 'B' && kind != 'R') continue;
+        const std::string name = text.substr(19);
+        if (name.find("::") == std::string::npos && name.find(' ') == std::string::npos) {
+            cFunctions.insert(name);
+        } else {
+            others.insert(name);
         }
     }
     const std::set<std::string> expected = {"TvxCompare", "TvxConvert", "TvxDateConvert",
                                             "TvxGetAppVersion", "TvxSetProperty"};
-    EXPECT_EQ(exported, expected);
+    EXPECT_EQ(cFunctions, expected);
+    for (const auto& name : others) {
+        const bool inApi = name.rfind("tvx_didazo::", 0) == 0 ||
+                           name.rfind("typeinfo for tvx_didazo::", 0) == 0 ||
+                           name.rfind("typeinfo name for tvx_didazo::", 0) == 0 ||
+                           name.rfind("vtable for tvx_didazo::", 0) == 0;
+        EXPECT_TRUE(inApi) << name;
+    }
 }
 
 }  // namespace

@@ -200,8 +200,8 @@ int FormatTextLength(Format format, const void* text) {
     return TextLength(static_cast<const unsigned char*>(text));
 }
 
-int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
-                Format in, const void* input, int n, Format out, void* output, int capacity) {
+bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+              Format in, const void* input, int n) {
     unsigned char* pivot = workspace.buffer(0);
     unsigned char* second = workspace.buffer(1);
     const int size = workspace.size();
@@ -242,9 +242,13 @@ int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Work
             break;
         case Format::Braille:
             ReportAssert(kSourceUnit, kLineNoReader, 0);
-            return 0;
+            return false;
     }
+    return true;
+}
 
+int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
+              const unsigned char* pivot, Format out, void* output, int capacity) {
     auto* narrowOut = static_cast<unsigned char*>(output);
     auto* wideOut = static_cast<char16_t*>(output);
     switch (out) {
@@ -283,6 +287,12 @@ int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Work
             return 0;
     }
     return capacity > 0 ? FormatTextLength(out, output) : 0;
+}
+
+int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+                Format in, const void* input, int n, Format out, void* output, int capacity) {
+    if (!ReadWith(module, properties, workspace, in, input, n)) return 0;
+    return WriteWith(module, properties, workspace.buffer(0), out, output, capacity);
 }
 
 int ConvertText(const void* input, const char* inputFormat, void* output, const char* outputFormat,

@@ -102,9 +102,18 @@ tvx_telapai& Module();
 // --- Service functions (re-entrant: all state is in the arguments) --------
 
 // Runs the reader of `in` into workspace buffer 1 (through buffer 2 and the
-// normaliser where needed) and the writer of `out` into `output`. The
-// workspace must hold ScratchSize(n) bytes. Returns the output length in
-// characters of the output format's width.
+// normaliser where needed). The workspace must hold ScratchSize(n) bytes.
+// Returns false (after recording the fault) for a format without reader.
+bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+              Format in, const void* input, int n);
+
+// Runs the writer of `out` over the TVXCODE text `pivot` into `output`.
+// Returns the output length in characters of the output format's width; 0
+// (after recording the fault) for a format without writer.
+int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
+              const unsigned char* pivot, Format out, void* output, int capacity);
+
+// ReadWith, then WriteWith from workspace buffer 1: one whole conversion.
 int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
                 Format in, const void* input, int n, Format out, void* output, int capacity);
 

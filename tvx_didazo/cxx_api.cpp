@@ -1,0 +1,257 @@
+// The C++ API: the service functions run on a workspace of the calling
+// thread's own, without the service mutex.
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "include/tvx_didazo.hpp"
+#include "tvx_didazo/tvx_didazo.h"
+
+namespace tvx_didazo {
+
+namespace {
+
+static_assert(static_cast<int>(Format::Braille) == static_cast<int>(tvx::Format::Braille));
+static_assert(kFormatCount == tvx::kFormatCount);
+
+tvx::Format Internal(Format format) {
+    return static_cast<tvx::Format>(format);
+}
+
+// Buffers larger than this are given back after the call, so that one huge
+// text does not pin its memory to the thread for good.
+constexpr int kKeptWorkspaceBytes = 64 << 20;
+
+// Working storage of one thread: the three scratch buffers, a zero-terminated
+// copy of the input and the raw output.
+struct ThreadStorage {
+    tvx::Workspace workspace;
+    std::string narrowInput;
+    std::u16string wideInput;
+    void* output = nullptr;
+    std::size_t outputBytes = 0;
+
+    ~ThreadStorage() { std::free(output); }
+
+    void* Output(std::size_t bytes) {
+        if (bytes > outputBytes) {
+            void* grown = std::malloc(bytes);
+            if (!grown) throw std::bad_alloc();
+            std::free(output);
+            output = grown;
+            outputBytes = bytes;
+        }
+        return output;
+    }
+
+    void Trim() {
+        if (workspace.size() > kKeptWorkspaceBytes) workspace.Free();
+        if (outputBytes > std::size_t(kKeptWorkspaceBytes)) {
+            std::free(output);
+            output = nullptr;
+            outputBytes = 0;
+        }
+        if (narrowInput.capacity() > std::size_t(kKeptWorkspaceBytes))
+            std::string().swap(narrowInput);
+        if (wideInput.capacity() * 2 > std::size_t(kKeptWorkspaceBytes)) {
+            std::u16string().swap(wideInput);
+        }
+    }
+};
+
+ThreadStorage& Storage() {
+    thread_local ThreadStorage storage;
+    return storage;
+}
+
+struct TrimOnExit {
+    ThreadStorage& storage;
+    ~TrimOnExit() { storage.Trim(); }
+};
+
+const tvx::tvx_telapai& ReadyModule() {
+    const tvx::tvx_telapai& module = tvx::Module();
+    if (!module.ready()) throw std::runtime_error("tvx_didazo: the library did not start");
+    return module;
+}
+
+// Checks that the text has the width of its format and holds no NUL.
+void CheckText(TextView text, Format format, const char* what) {
+    if (text.wide() != IsWide(format)) {
+        throw std::invalid_argument(std::string(what) + ": " + FormatName(format) + " text is " +
+                                    (IsWide(format) ? "UTF-16" : "8-bit"));
+    }
+    const bool hasNul = text.wide() ? text.wideText().find(char16_t(0)) != std::u16string_view::npos
+                                    : text.narrowText().find('\0') != std::string_view::npos;
+    if (hasNul) throw std::invalid_argument(std::string(what) + ": the text holds a NUL character");
+}
+
+// A zero-terminated copy of a checked text in the given strings.
+const void* TerminatedCopy(TextView text, Format format, const char* what, std::string& narrow,
+                           std::u16string& wide) {
+    CheckText(text, format, what);
+    if (text.wide()) {
+        wide.assign(text.wideText());
+        return wide.c_str();
+    }
+    narrow.assign(text.narrowText());
+    return narrow.c_str();
+}
+
+const void* TerminatedCopy(ThreadStorage& storage, TextView text, Format format, const char* what) {
+    return TerminatedCopy(text, format, what, storage.narrowInput, storage.wideInput);
+}
+
+void GrowWorkspace(tvx::Workspace& workspace, std::size_t length) {
+    const int needed = tvx::ScratchSize(static_cast<long long>(length));
+    if (needed > workspace.size() && !workspace.Grow(needed)) throw std::bad_alloc();
+}
+
+template <class OutString>
+void ConvertAppend(Format from, TextView input, Format to, const tvx::PropertyStore& properties,
+                   OutString& out) {
+    constexpr bool wideOut = sizeof(typename OutString::value_type) == 2;
+    if (!CanRead(from))
+        throw std::invalid_argument(std::string(FormatName(from)) + " cannot be read");
+    if (!CanWrite(to))
+        throw std::invalid_argument(std::string(FormatName(to)) + " cannot be written");
+    if (wideOut != IsWide(to)) {
+        throw std::invalid_argument(std::string("output: ") + FormatName(to) + " text is " +
+                                    (IsWide(to) ? "UTF-16" : "8-bit"));
+    }
+    const tvx::tvx_telapai& module = ReadyModule();
+    ThreadStorage& storage = Storage();
+    TrimOnExit trim{storage};
+    const void* text = TerminatedCopy(storage, input, from, "input");
+    GrowWorkspace(storage.workspace, input.size());
+    tvx::ReadWith(module, properties, storage.workspace, Internal(from), text,
+                  static_cast<int>(input.size()));
+    // The capacity the size query gives the exported function for this input.
+    const int capacity = tvx::ScratchSize(static_cast<long long>(input.size()));
+    auto* output = static_cast<typename OutString::value_type*>(
+        storage.Output(std::size_t(capacity) * sizeof(typename OutString::value_type)));
+    output[0] = 0;
+    const int length = tvx::WriteWith(module, properties, storage.workspace.buffer(0), Internal(to),
+                                      output, capacity);
+    out.append(output, std::size_t(length));
+}
+
+}  // namespace
+
+std::optional<Format> ParseFormat(std::string_view name) {
+    const auto format = tvx::ParseFormatName(name);
+    if (!format) return std::nullopt;
+    return static_cast<Format>(*format);
+}
+
+const char* FormatName(Format format) {
+    return tvx::FormatName(Internal(format));
+}
+bool IsWide(Format format) {
+    return tvx::IsWideFormat(Internal(format));
+}
+bool CanRead(Format format) {
+    return tvx::HasReader(Internal(format));
+}
+bool CanWrite(Format format) {
+    return tvx::HasWriter(Internal(format));
+}
+
+Properties::Properties() : store_(std::make_unique<tvx::PropertyStore>()) {}
+Properties::~Properties() = default;
+Properties::Properties(const Properties& other)
+    : store_(std::make_unique<tvx::PropertyStore>(*other.store_)) {}
+Properties& Properties::operator=(const Properties& other) {
+    if (this != &other) *store_ = *other.store_;
+    return *this;
+}
+Properties::Properties(Properties&& other) noexcept : store_(std::move(other.store_)) {
+    other.store_ = std::make_unique<tvx::PropertyStore>();
+}
+Properties& Properties::operator=(Properties&& other) noexcept {
+    std::swap(store_, other.store_);
+    return *this;
+}
+
+Properties& Properties::Set(std::string_view key, std::string_view value) {
+    store_->Set(key, value);
+    return *this;
+}
+
+std::optional<std::string> Properties::Get(std::string_view key) const {
+    std::string value;
+    if (!store_->Lookup(key, value)) return std::nullopt;
+    return value;
+}
+
+Converter::Converter(Format from, Format to, Properties properties)
+    : from_(from), to_(to), properties_(std::move(properties)) {
+    if (!CanRead(from))
+        throw std::invalid_argument(std::string(FormatName(from)) + " cannot be read");
+    if (!CanWrite(to))
+        throw std::invalid_argument(std::string(FormatName(to)) + " cannot be written");
+}
+
+std::string Converter::ToNarrow(TextView input) const {
+    std::string out;
+    Append(input, out);
+    return out;
+}
+
+std::u16string Converter::ToWide(TextView input) const {
+    std::u16string out;
+    Append(input, out);
+    return out;
+}
+
+void Converter::Append(TextView input, std::string& out) const {
+    ConvertAppend(from_, input, to_, properties_.store(), out);
+}
+
+void Converter::Append(TextView input, std::u16string& out) const {
+    ConvertAppend(from_, input, to_, properties_.store(), out);
+}
+
+std::string ConvertToNarrow(Format from, TextView input, Format to, const Properties& properties) {
+    std::string out;
+    ConvertAppend(from, input, to, properties.store(), out);
+    return out;
+}
+
+std::u16string ConvertToWide(Format from, TextView input, Format to, const Properties& properties) {
+    std::u16string out;
+    ConvertAppend(from, input, to, properties.store(), out);
+    return out;
+}
+
+int Compare(TextView first, Format firstFormat, TextView second, Format secondFormat) {
+    const tvx::tvx_telapai& module = ReadyModule();
+    ThreadStorage& storage = Storage();
+    TrimOnExit trim{storage};
+    const void* a = TerminatedCopy(storage, first, firstFormat, "first");
+    std::string secondNarrow;
+    std::u16string secondWide;
+    const void* b = TerminatedCopy(second, secondFormat, "second", secondNarrow, secondWide);
+    const std::size_t longer = first.size() > second.size() ? first.size() : second.size();
+    GrowWorkspace(storage.workspace, longer);
+    return tvx::CompareWith(module, storage.workspace, Internal(firstFormat), a,
+                            static_cast<int>(first.size()), Internal(secondFormat), b,
+                            static_cast<int>(second.size()));
+}
+
+std::string ConvertDateNames(std::string_view input, bool fromEnglish) {
+    const tvx::tvx_telapai& module = ReadyModule();
+    ThreadStorage& storage = Storage();
+    TrimOnExit trim{storage};
+    const void* text = TerminatedCopy(storage, TextView(input), Format::Zavuzoru, "input");
+    GrowWorkspace(storage.workspace, input.size());
+    // A name of at least two letters becomes at most twelve: 6 x n + 16 holds
+    // any result.
+    const std::size_t capacity = input.size() * 6 + 16;
+    auto* output = static_cast<unsigned char*>(storage.Output(capacity));
+    tvx::ConvertDateNamesWith(module, storage.workspace, static_cast<const unsigned char*>(text),
+                              fromEnglish ? 1 : 0, output, static_cast<int>(capacity));
+    return std::string(reinterpret_cast<const char*>(output));
+}
+
+}  // namespace tvx_didazo
