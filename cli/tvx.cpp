@@ -1,16 +1,24 @@
 // tvx: convert, compare, sort and date-name conversion of Telugu text from
 // the command line.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/stream.h"
 #include "cli/utf8.h"
+#include "common/property_store.h"
 #include "include/tvx_didazo.h"
 #include "tvx_didazo/formats.h"
 
@@ -49,10 +57,16 @@ const char kMainHelp[] =
     "the other formats are raw bytes.\n";
 
 const char kConvertHelp[] =
-    "usage: tvx convert --from FORMAT --to FORMAT [FILE]\n"
+    "usage: tvx convert --from FORMAT --to FORMAT [-j N] [--progress|--quiet] [FILE]\n"
     "Converts FILE, or standard input when FILE is missing or \"-\", and writes the\n"
     "result to standard output. Format names are case-insensitive; see 'tvx formats'.\n"
-    "Wide formats are UTF-8 on both ends; invalid UTF-8 input is refused.\n";
+    "Wide formats are UTF-8 on both ends; invalid UTF-8 input is refused.\n"
+    "The input is converted in blocks as it is read, so memory stays small.\n"
+    "  -j, --jobs N       convert on N threads (output order is kept)\n"
+    "  --progress         show a progress bar on standard error\n"
+    "  --quiet            never show the progress bar (default: shown for a large\n"
+    "                     file when standard error is a terminal)\n"
+    "  --block-size BYTES the size of the blocks (default 1 MiB)\n";
 
 const char kCompareHelp[] =
     "usage: tvx compare [--format1 FORMAT] [--format2 FORMAT] A B\n"
@@ -76,8 +90,12 @@ struct Arguments {
     bool help = false;
 };
 
-const std::vector<std::string_view> kValueOptions = {"--from", "--to", "--format", "--format1",
-                                                     "--format2"};
+const std::vector<std::string_view> kValueOptions = {
+    "--from", "--to", "--format", "--format1", "--format2", "--jobs", "--block-size"};
+
+// The properties of this run, for the streamed conversion; the exported
+// functions get them through TvxSetProperty.
+tvx::PropertyStore runProperties;
 
 void ApplyProperty(const std::string& assignment) {
     const auto equals = assignment.find('=');
@@ -87,6 +105,7 @@ void ApplyProperty(const std::string& assignment) {
     const std::string key = assignment.substr(0, equals);
     const std::string value = assignment.substr(equals + 1);
     TvxSetProperty(key.c_str(), value.c_str());
+    runProperties.Set(key, value);
 }
 
 Arguments ParseArguments(const std::vector<std::string>& args, std::size_t start) {
@@ -100,6 +119,11 @@ Arguments ParseArguments(const std::vector<std::string>& args, std::size_t start
             ApplyProperty(args[++i]);
         } else if (arg.rfind("-P", 0) == 0 && arg.size() > 2) {
             ApplyProperty(arg.substr(2));
+        } else if (arg == "-j") {
+            if (i + 1 >= args.size()) throw UsageError{"-j needs a number"};
+            parsed.options.emplace_back("--jobs", args[++i]);
+        } else if (arg.rfind("-j", 0) == 0 && arg.size() > 2) {
+            parsed.options.emplace_back("--jobs", arg.substr(2));
         } else if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
             std::string name = arg;
             std::string value;
@@ -261,19 +285,82 @@ std::string Convert(const LibraryText& text, Format from, Format to) {
     return FromLibraryText(to, output.data(), length);
 }
 
+long ParseCount(const std::string& text, const char* what, long minimum, long maximum) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || errno != 0 || value < minimum || value > maximum) {
+        throw UsageError{std::string(what) + " must be a number from " + std::to_string(minimum) +
+                         " to " + std::to_string(maximum) + ", got '" + text + "'"};
+    }
+    return value;
+}
+
+// A regular input file is checked whole before anything is written, so that
+// bad input leaves no partial output behind.
+void CheckWholeFile(std::FILE* file, Format from, const std::string& shown) {
+    std::string pending;
+    std::uint64_t offset = 0;
+    char chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        pending.append(chunk, got);
+        // Check up to the last line end, so that no UTF-8 sequence is split.
+        const std::size_t end = pending.rfind('\n');
+        if (end == std::string::npos && pending.size() < (std::size_t(1) << 24)) continue;
+        const std::size_t cut = end == std::string::npos ? pending.size() : end + 1;
+        tvx::cli::CheckInputBlock(from, std::string_view(pending).substr(0, cut), offset, shown);
+        offset += cut;
+        pending.erase(0, cut);
+    }
+    if (std::ferror(file)) throw RunError{"cannot read " + shown + ": " + std::strerror(errno)};
+    tvx::cli::CheckInputBlock(from, pending, offset, shown);
+    std::rewind(file);
+}
+
 int RunConvert(const Arguments& args) {
     if (args.help) return std::fputs(kConvertHelp, stdout), kExitOk;
-    RejectUnknown(args, {"--from", "--to"}, {});
+    RejectUnknown(args, {"--from", "--to", "--jobs", "--block-size"}, {"--progress", "--quiet"});
     const std::string* from = FindOption(args, "--from");
     const std::string* to = FindOption(args, "--to");
     if (!from || !to) throw UsageError{"convert needs --from FORMAT and --to FORMAT"};
     if (args.positional.size() > 1) throw UsageError{"convert takes at most one FILE"};
     const Format input = RequireReader(*from, "Invalid input format.");
     const Format output = RequireWriter(*to, "Invalid output format.");
+
+    tvx::cli::StreamOptions options;
+    if (const std::string* jobs = FindOption(args, "--jobs")) {
+        options.jobs = static_cast<int>(ParseCount(*jobs, "--jobs", 1, 256));
+    }
+    if (const std::string* block = FindOption(args, "--block-size")) {
+        options.blockBytes = std::size_t(ParseCount(*block, "--block-size", 1, 1L << 30));
+    }
+    const bool wantProgress =
+        std::find(args.flags.begin(), args.flags.end(), "--progress") != args.flags.end();
+    const bool quiet =
+        std::find(args.flags.begin(), args.flags.end(), "--quiet") != args.flags.end();
+
     const std::string path = args.positional.empty() ? "" : args.positional[0];
-    const std::string shown = path.empty() || path == "-" ? "standard input" : path;
-    LibraryText text = ToLibraryText(input, ReadAll(path), shown);
-    WriteAll(Convert(text, input, output));
+    const bool useStdin = path.empty() || path == "-";
+    const std::string shown = useStdin ? "standard input" : path;
+    std::FILE* file = useStdin ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file) throw RunError{"cannot open " + shown + ": " + std::strerror(errno)};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(useStdin ? nullptr : file, std::fclose);
+    struct stat info {};
+    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    if (!useStdin && !regular) {
+        const bool directory = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+        if (directory) throw RunError{"cannot read " + shown + ": " + std::strerror(EISDIR)};
+    }
+    if (regular) {
+        options.totalBytes = static_cast<std::uint64_t>(info.st_size);
+        CheckWholeFile(file, input, shown);
+    }
+    constexpr std::uint64_t kLargeFile = 16u << 20;
+    options.progress =
+        !quiet &&
+        (wantProgress || (regular && options.totalBytes >= kLargeFile && isatty(fileno(stderr))));
+    tvx::cli::StreamConvert(file, stdout, input, output, runProperties, options, shown);
     FinishOutput();
     return kExitOk;
 }
@@ -430,6 +517,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tvx: %s\nTry 'tvx --help'.\n", error.message.c_str());
         return kExitUsage;
     } catch (const RunError& error) {
+        std::fprintf(stderr, "tvx: %s\n", error.message.c_str());
+        return kExitFailure;
+    } catch (const tvx::cli::StreamError& error) {
         std::fprintf(stderr, "tvx: %s\n", error.message.c_str());
         return kExitFailure;
     } catch (const std::bad_alloc&) {

@@ -248,7 +248,8 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
 }
 
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
-              const unsigned char* pivot, Format out, void* output, int capacity) {
+              const unsigned char* pivot, Format out, void* output, int capacity, bool* quoteOpen) {
+    (void)quoteOpen;
     auto* narrowOut = static_cast<unsigned char*>(output);
     auto* wideOut = static_cast<char16_t*>(output);
     switch (out) {

@@ -109,9 +109,12 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
 
 // Runs the writer of `out` over the TVXCODE text `pivot` into `output`.
 // Returns the output length in characters of the output format's width; 0
-// (after recording the fault) for a format without writer.
+// (after recording the fault) for a format without writer. `quoteOpen`, when
+// given, carries the Braille writer's open-quotation state in and out, for
+// a text converted in parts.
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
-              const unsigned char* pivot, Format out, void* output, int capacity);
+              const unsigned char* pivot, Format out, void* output, int capacity,
+              bool* quoteOpen = nullptr);
 
 // ReadWith, then WriteWith from workspace buffer 1: one whole conversion.
 int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,

@@ -1,0 +1,387 @@
+#include "cli/stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cli/utf8.h"
+#include "tvx_didazo/tvx_didazo.h"
+
+namespace tvx::cli {
+
+namespace {
+
+bool ByteIn(unsigned char byte, std::initializer_list<unsigned char> set) {
+    return std::find(set.begin(), set.end(), byte) != set.end();
+}
+
+// Whether the text at `at` can begin with an accent mark in the reader's
+// output (the glyph writer draws accents before the unit they follow, so a
+// space must not be parted from the accents after it).
+bool MayStartWithAccent(Format from, std::string_view text, std::size_t at) {
+    if (at >= text.size()) return false;
+    const auto byte = [&](std::size_t i) {
+        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
+    };
+    switch (from) {
+        case Format::Zavuzoru:
+            return ByteIn(byte(0), {'q', 'Q', 'V', 'W', '#', '$', '@'});
+        case Format::TvxCode:
+            return byte(0) >= 171 && byte(0) <= 177;
+        case Format::Ansi:
+            return byte(0) >= 0x85 && byte(0) <= 0x8C;
+        case Format::Iso15919Ansi:
+            return ByteIn(byte(0), {198, 199, 200, 213, 214, 215});
+        case Format::Iso15919:  // U+0332, U+030D, U+030E as UTF-8
+            return byte(0) == 0xCC && ByteIn(byte(1), {0xB2, 0x8D, 0x8E});
+        case Format::CollCode:  // U+E6AB..U+E6B1 as UTF-8
+            return byte(0) == 0xEE && byte(1) == 0x9A && byte(2) >= 0xAB && byte(2) <= 0xB1;
+        case Format::Unicode:
+        case Format::TvxKbd:
+        case Format::Inscript:
+        case Format::Braille:
+            return false;
+    }
+    return true;
+}
+
+struct Block {
+    std::string text;
+    std::uint64_t offset = 0;
+};
+
+struct BlockResult {
+    std::string output;        // written with the quotation state the block starts in
+    std::string outputIfOpen;  // Braille: written as if a quotation were open
+    bool quoteDependent = false;
+    int quoteMarks = 0;  // quotation marks in the TVXCODE text (Braille)
+    bool failed = false;
+    std::string message;
+};
+
+// One converter thread's working storage.
+struct Worker {
+    Workspace workspace;
+    std::vector<unsigned char> output;
+};
+
+std::string EncodeOutput(Format to, const void* data, int length) {
+    if (IsWideFormat(to)) {
+        return EncodeUtf8(
+            std::u16string_view(static_cast<const char16_t*>(data), std::size_t(length)));
+    }
+    return std::string(static_cast<const char*>(data), std::size_t(length));
+}
+
+BlockResult ConvertBlock(const tvx_telapai& module, const PropertyStore& properties, Format from,
+                         Format to, const Block& block, Worker& worker, const std::string& what) {
+    BlockResult result;
+    try {
+        CheckInputBlock(from, block.text, block.offset, what);
+        std::u16string wide;
+        const void* input = block.text.c_str();
+        std::size_t n = block.text.size();
+        if (IsWideFormat(from)) {
+            Utf8Error error{};
+            DecodeUtf8(block.text, wide, error);
+            input = wide.c_str();
+            n = wide.size();
+        }
+        const int size = ScratchSize(static_cast<long long>(n));
+        if (size > worker.workspace.size() && !worker.workspace.Grow(size)) throw std::bad_alloc();
+        ReadWith(module, properties, worker.workspace, from, input, static_cast<int>(n));
+        const unsigned char* pivot = worker.workspace.buffer(0);
+        const std::size_t unit = IsWideFormat(to) ? 2 : 1;
+        if (worker.output.size() < std::size_t(size) * unit)
+            worker.output.resize(std::size_t(size) * unit);
+        void* out = worker.output.data();
+
+        bool quoteOpen = false;
+        int length = WriteWith(module, properties, pivot, to, out, size, &quoteOpen);
+        result.output = EncodeOutput(to, out, length);
+        if (to == Format::Braille) {
+            for (const unsigned char* p = pivot; *p; ++p) result.quoteMarks += *p == '"';
+            if (result.quoteMarks > 0) {
+                quoteOpen = true;
+                length = WriteWith(module, properties, pivot, to, out, size, &quoteOpen);
+                result.outputIfOpen = EncodeOutput(to, out, length);
+                result.quoteDependent = true;
+            }
+        }
+    } catch (const StreamError& error) {
+        result.failed = true;
+        result.message = error.message;
+    } catch (const std::bad_alloc&) {
+        result.failed = true;
+        result.message = "out of memory";
+    }
+    return result;
+}
+
+class Progress {
+  public:
+    Progress(bool enabled, std::uint64_t total) : enabled_(enabled), total_(total) {}
+    void Update(std::uint64_t done, bool final = false) {
+        if (!enabled_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!final && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0 ? double(done) / seconds / 1e6 : 0;
+        char line[160];
+        if (total_ > 0) {
+            const double fraction = std::min(1.0, double(done) / double(total_));
+            const int filled = static_cast<int>(fraction * 30);
+            std::snprintf(line, sizeof line, "\r[%-30s] %3d%% %8.1f MB/s",
+                          std::string(std::size_t(filled), '=').c_str(),
+                          static_cast<int>(fraction * 100), rate);
+        } else {
+            std::snprintf(line, sizeof line, "\r%10.1f MB %8.1f MB/s", double(done) / 1e6, rate);
+        }
+        std::fputs(line, stderr);
+        if (final) std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+
+  private:
+    bool enabled_;
+    std::uint64_t total_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_{};
+};
+
+// Reads the input and hands out blocks in order.
+class BlockReader {
+  public:
+    BlockReader(std::FILE* in, Format from, std::size_t blockBytes, const std::string& name)
+        : in_(in), from_(from), blockBytes_(blockBytes), name_(name) {}
+
+    bool Next(Block& block) {
+        while (true) {
+            const std::size_t end = FindBlockEnd(from_, pending_, blockBytes_, atEnd_, &resumeAt_);
+            if (end > 0) {
+                block.text.assign(pending_, 0, end);
+                block.offset = offset_;
+                pending_.erase(0, end);
+                offset_ += end;
+                return true;
+            }
+            if (atEnd_) return false;
+            Fill();
+        }
+    }
+
+    std::uint64_t consumed() const { return offset_; }
+
+  private:
+    void Fill() {
+        const std::size_t chunk = std::max<std::size_t>(blockBytes_, 1 << 16);
+        const std::size_t old = pending_.size();
+        pending_.resize(old + chunk);
+        const std::size_t got = std::fread(pending_.data() + old, 1, chunk, in_);
+        pending_.resize(old + got);
+        if (got < chunk) {
+            if (std::ferror(in_)) {
+                throw StreamError{"cannot read " + name_ + ": " + std::strerror(errno)};
+            }
+            atEnd_ = true;
+        }
+    }
+
+    std::FILE* in_;
+    Format from_;
+    std::size_t blockBytes_;
+    std::string name_;
+    std::string pending_;
+    std::uint64_t offset_ = 0;
+    std::size_t resumeAt_ = 0;
+    bool atEnd_ = false;
+};
+
+void WriteOut(std::FILE* out, const std::string& data) {
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out) != data.size()) {
+        throw StreamError{std::string("cannot write standard output: ") + std::strerror(errno)};
+    }
+}
+
+// Writes results in order, choosing the Braille output that matches the
+// quotation state the blocks before it leave.
+class OrderedWriter {
+  public:
+    explicit OrderedWriter(std::FILE* out) : out_(out) {}
+    void Write(const BlockResult& result) {
+        if (result.failed) throw StreamError{result.message};
+        WriteOut(out_, result.quoteDependent && quoteOpen_ ? result.outputIfOpen : result.output);
+        if (result.quoteMarks % 2 == 1) quoteOpen_ = !quoteOpen_;
+    }
+
+  private:
+    std::FILE* out_;
+    bool quoteOpen_ = false;
+};
+
+}  // namespace
+
+bool IsSafeCut(Format from, std::string_view text, std::size_t at) {
+    if (at == 0 || at > text.size()) return false;
+    const char before = text[at - 1];
+    if (before == '\n') return true;
+    return before == ' ' && at < text.size() && !MayStartWithAccent(from, text, at);
+}
+
+std::size_t FindBlockEnd(Format from, std::string_view text, std::size_t limit, bool atEnd,
+                         std::size_t* resumeAt) {
+    if (text.empty()) return 0;
+    if (text.size() <= limit) {
+        if (atEnd) return text.size();
+        return 0;  // read on: a longer block may be cut later
+    }
+    // The last line end at or before the limit, then any safe cut before it.
+    for (std::size_t at = limit; at > 0; --at) {
+        if (text[at - 1] == '\n') return at;
+    }
+    for (std::size_t at = limit; at > 0; --at) {
+        if (IsSafeCut(from, text, at)) return at;
+    }
+    // A block longer than the limit: the first safe cut after it. A cut
+    // needs the byte after it, so the last byte is looked at again next time.
+    std::size_t at = limit + 1;
+    if (resumeAt && *resumeAt > at) at = *resumeAt;
+    for (; at < text.size(); ++at) {
+        if (IsSafeCut(from, text, at)) {
+            if (resumeAt) *resumeAt = 0;
+            return at;
+        }
+    }
+    if (resumeAt) *resumeAt = text.size();
+    return atEnd ? text.size() : 0;
+}
+
+void CheckInputBlock(Format from, std::string_view block, std::uint64_t offset,
+                     const std::string& what) {
+    if (IsWideFormat(from)) {
+        std::u16string wide;
+        Utf8Error error{};
+        if (!DecodeUtf8(block, wide, error)) {
+            throw StreamError{what + ": invalid UTF-8 at byte offset " +
+                              std::to_string(offset + error.offset)};
+        }
+    }
+    const std::size_t nul = block.find('\0');
+    if (nul != std::string_view::npos) {
+        throw StreamError{what + ": NUL character at byte offset " + std::to_string(offset + nul) +
+                          " (the library's text cannot hold NUL)"};
+    }
+}
+
+void StreamConvert(std::FILE* in, std::FILE* out, Format from, Format to,
+                   const PropertyStore& properties, const StreamOptions& options,
+                   const std::string& inputName) {
+    const tvx_telapai& module = Module();
+    if (!module.ready()) throw StreamError{"the library did not start"};
+    BlockReader reader(in, from, options.blockBytes, inputName);
+    OrderedWriter writer(out);
+    Progress progress(options.progress, options.totalBytes);
+    const int jobs = std::max(1, options.jobs);
+
+    if (jobs == 1) {
+        Worker worker;
+        Block block;
+        while (reader.Next(block)) {
+            writer.Write(ConvertBlock(module, properties, from, to, block, worker, inputName));
+            progress.Update(reader.consumed());
+        }
+        progress.Update(reader.consumed(), true);
+        return;
+    }
+
+    // A bounded window of blocks in flight, converted by `jobs` threads and
+    // written by this one in input order.
+    struct Slot {
+        Block block;
+        BlockResult result;
+        bool done = false;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<Slot>> window;
+    std::deque<std::shared_ptr<Slot>> queue;
+    bool finished = false;
+    const std::size_t maxInFlight = std::size_t(jobs) * 2;
+
+    std::vector<std::thread> threads;
+    for (int i = 0; i < jobs; ++i) {
+        threads.emplace_back([&] {
+            Worker worker;
+            while (true) {
+                std::shared_ptr<Slot> slot;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return finished || !queue.empty(); });
+                    if (queue.empty()) return;
+                    slot = queue.front();
+                    queue.pop_front();
+                }
+                BlockResult result =
+                    ConvertBlock(module, properties, from, to, slot->block, worker, inputName);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    slot->result = std::move(result);
+                    slot->done = true;
+                    std::string().swap(slot->block.text);
+                }
+                changed.notify_all();
+            }
+        });
+    }
+    const auto stop = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+            queue.clear();
+        }
+        changed.notify_all();
+        for (auto& thread : threads) thread.join();
+    };
+
+    try {
+        bool more = true;
+        while (more || !window.empty()) {
+            while (more && window.size() < maxInFlight) {
+                auto slot = std::make_shared<Slot>();
+                more = reader.Next(slot->block);
+                if (!more) break;
+                std::lock_guard<std::mutex> lock(mutex);
+                window.push_back(slot);
+                queue.push_back(slot);
+                changed.notify_all();
+            }
+            if (window.empty()) break;
+            std::shared_ptr<Slot> head;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return window.front()->done; });
+                head = window.front();
+                window.pop_front();
+            }
+            writer.Write(head->result);
+            progress.Update(reader.consumed());
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+    stop();
+    progress.Update(reader.consumed(), true);
+}
+
+}  // namespace tvx::cli
