@@ -1,0 +1,138 @@
+// Throughput of every reader and writer on real Telugu text: the words of the
+// hunspell-te dictionary, joined into lines.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/utf8.h"
+#include "include/tvx_didazo.hpp"
+#include "tvx_didazo/tvx_didazo.h"
+
+namespace {
+
+using tvx::Format;
+
+const char* const kDictionary = "/usr/share/hunspell/te_IN.dic";
+
+// About 2 MB of UTF-8: the dictionary's words, ten to a line.
+const std::u16string& TeluguText() {
+    static const std::u16string text = [] {
+        std::ifstream in(kDictionary);
+        std::string line;
+        std::string utf8;
+        std::getline(in, line);  // the word count
+        int words = 0;
+        while (std::getline(in, line) && utf8.size() < (2u << 20)) {
+            const auto slash = line.find('/');
+            if (slash != std::string::npos) line.resize(slash);
+            if (line.empty()) continue;
+            utf8 += line;
+            utf8 += (++words % 10 == 0) ? '\n' : ' ';
+        }
+        std::u16string wide;
+        tvx::cli::Utf8Error error{};
+        tvx::cli::DecodeUtf8(utf8, wide, error);
+        return wide;
+    }();
+    return text;
+}
+
+// The text in a format's own form, made by converting the Telugu text.
+struct FormatText {
+    std::string narrow;
+    std::u16string wide;
+    const void* data() const {
+        return wide.empty() ? static_cast<const void*>(narrow.c_str()) : wide.c_str();
+    }
+    int length() const { return static_cast<int>(wide.empty() ? narrow.size() : wide.size()); }
+    std::size_t bytes() const { return wide.empty() ? narrow.size() : wide.size() * 2; }
+};
+
+FormatText TextIn(Format format) {
+    namespace api = tvx_didazo;
+    const auto apiFormat = static_cast<api::Format>(format);
+    FormatText text;
+    // The keyboard formats have no writer; romanised text exercises their keys.
+    const auto source = (format == Format::TvxKbd || format == Format::Inscript)
+                            ? api::Format::Zavuzoru
+                            : apiFormat;
+    if (api::IsWide(source)) {
+        text.wide = api::ConvertToWide(api::Format::Unicode, TeluguText(), source);
+    } else {
+        text.narrow = api::ConvertToNarrow(api::Format::Unicode, TeluguText(), source);
+    }
+    return text;
+}
+
+void Reader(benchmark::State& state, Format format) {
+    const FormatText text = TextIn(format);
+    tvx::Workspace workspace;
+    workspace.Grow(tvx::ScratchSize(text.length()));
+    const tvx::PropertyStore properties;
+    for (auto _ : state) {
+        tvx::ReadWith(tvx::Module(), properties, workspace, format, text.data(), text.length());
+        benchmark::DoNotOptimize(workspace.buffer(0)[0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.bytes()));
+}
+
+void Writer(benchmark::State& state, Format format) {
+    const FormatText pivot = TextIn(Format::TvxCode);
+    const int capacity = tvx::ScratchSize(pivot.length());
+    std::vector<char16_t> output(static_cast<std::size_t>(capacity));
+    const tvx::PropertyStore properties;
+    const auto* code = reinterpret_cast<const unsigned char*>(pivot.narrow.c_str());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            tvx::WriteWith(tvx::Module(), properties, code, format, output.data(), capacity));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pivot.bytes()));
+}
+
+void Compare(benchmark::State& state) {
+    const std::u16string& text = TeluguText();
+    std::vector<std::u16string> words;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size() && words.size() < 2000; ++i) {
+        if (i == text.size() || text[i] == u' ' || text[i] == u'\n') {
+            if (i > start) words.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& a = words[i % words.size()];
+        const auto& b = words[(i * 7 + 3) % words.size()];
+        benchmark::DoNotOptimize(
+            tvx_didazo::Compare(a, tvx_didazo::Format::Unicode, b, tvx_didazo::Format::Unicode));
+        ++i;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void Register() {
+    for (int i = 0; i < tvx::kFormatCount; ++i) {
+        const auto format = static_cast<Format>(i);
+        const std::string name = tvx::FormatName(format);
+        if (tvx::HasReader(format)) {
+            benchmark::RegisterBenchmark(("Read/" + name).c_str(), Reader, format);
+        }
+        if (tvx::HasWriter(format)) {
+            benchmark::RegisterBenchmark(("Write/" + name).c_str(), Writer, format);
+        }
+    }
+    benchmark::RegisterBenchmark("Compare/UNICODE words", Compare);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Register();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
