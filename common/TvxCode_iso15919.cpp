@@ -1,15 +1,258 @@
-// PLACEHOLDER: replaced by the ISO 15919 converter.
 #include "common/TvxCode_iso15919.h"
+
+#include <new>
+#include <string>
+
+#include "common/transliteration_step.h"
+#include "common/tvxcode.h"
+#include "common/unicode_case.h"
+
 namespace tvx {
+
+namespace {
+
+// The built-in entries in order of addition, after the start-up entry
+// CANDRABINDU <-> n with breve. Every entry goes both ways: the writer takes
+// the shortest text of a code (the first added among equals), the reader the
+// longest matching text and, for a text of several codes, the shortest code
+// (the first added among equals). So the precomposed letter is written and
+// the decomposed spelling is only read.
+constexpr WordRow kIso15919Rows[] = {
+    // Joiners, signs and symbols.
+    {{CANDRABINDU}, u"m\u0310"},
+    {{JOINER}, u"-"},  // before HYPHEN, so that "-" reads as the joiner
+    {{NON_JOINER}, u"\u2013"},
+    {{ANUSVARA}, u"\u1E41"},
+    {{ANUSVARA}, u"m\u0307"},
+    {{ANUSVARA_ALT}, u"\u1E43"},
+    {{ANUSVARA_ALT}, u"m\u0323"},
+    {{VISARGA}, u"\u1E25"},
+    {{VISARGA}, u"h\u0323"},
+    {{OM}, u"\u014Dm\u0310"},
+    // The reader lowers its input, so "Rs" is written but never read.
+    {{RUPEE}, u"Rs"},
+    {{NUKTA}, u"\u0323"},
+    {{ACCENT_1}, u"\u0332"},
+    {{ACCENT_2}, u"\u030D"},
+    {{ACCENT_3}, u"\u030E"},
+    {{ACCENT_4}, {}},
+    {{ACCENT_5}, {}},
+    {{ACCENT_6}, {}},
+    {{ACCENT_7}, {}},
+    {{VOID_216}, {}},
+
+    // Punctuation and digits.
+    {{SPACE}, u" "},
+    {{EXCLAMATION}, u"!"},
+    {{QUOTATION}, u"\""},
+    {{NUMBER_SIGN}, u"#"},
+    {{DOLLAR}, u"$"},
+    {{PERCENT}, u"%"},
+    {{AMPERSAND}, u"&"},
+    {{LEFT_PAREN}, u"("},
+    {{RIGHT_PAREN}, u")"},
+    {{ASTERISK}, u"*"},
+    {{PLUS}, u"+"},
+    {{COMMA}, u","},
+    {{HYPHEN}, u"-"},
+    {{FULL_STOP}, u"."},
+    {{SLASH}, u"/"},
+    {{COLON}, u":"},
+    {{SEMICOLON}, u";"},
+    {{LESS_THAN}, u"<"},
+    {{EQUALS}, u"="},
+    {{GREATER_THAN}, u">"},
+    {{QUESTION}, u"?"},
+    {{AT}, u"@"},
+    {{LEFT_BRACKET}, u"["},
+    {{BACKSLASH}, u"\\"},
+    {{RIGHT_BRACKET}, u"]"},
+    {{CIRCUMFLEX}, u"^"},
+    {{UNDERSCORE}, u"_"},
+    {{LEFT_BRACE}, u"{"},
+    {{VERTICAL_BAR}, u"|"},
+    {{RIGHT_BRACE}, u"}"},
+    {{TILDE}, u"~"},
+    {{GRAVE}, u"\u2018"},
+    {{GRAVE, GRAVE}, u"\u201C"},
+    {{APOSTROPHE}, u"\u2019"},
+    {{AVAGRAHA}, u"\u2019"},  // after the apostrophe, so that U+2019 reads as the apostrophe
+    {{APOSTROPHE, APOSTROPHE}, u"\u201D"},
+    {{DIGIT_0}, u"0"},
+    {{DIGIT_1}, u"1"},
+    {{DIGIT_2}, u"2"},
+    {{DIGIT_3}, u"3"},
+    {{DIGIT_4}, u"4"},
+    {{DIGIT_5}, u"5"},
+    {{DIGIT_6}, u"6"},
+    {{DIGIT_7}, u"7"},
+    {{DIGIT_8}, u"8"},
+    {{DIGIT_9}, u"9"},
+    // Longest match reads "1000", "100" and "10" as the number signs.
+    {{NUMBER_TEN}, u"10"},
+    {{NUMBER_HUNDRED}, u"100"},
+    {{NUMBER_THOUSAND}, u"1000"},
+
+    // Vowels.
+    {{A}, u"a"},
+    {{AA}, u"\u0101"},
+    {{AA}, u"a\u0304"},
+    {{I}, u"i"},
+    {{I}, u":i"},
+    {{II}, u"\u012B"},
+    {{II}, u"i\u0304"},
+    {{U}, u"u"},
+    {{U}, u":u"},
+    {{UU}, u"\u016B"},
+    {{UU}, u"u\u0304"},
+    {{VOCALIC_R}, u"r\u0325"},
+    {{VOCALIC_RR}, u"r\u0325\u0304"},
+    {{VOCALIC_L}, u"l\u0325"},
+    {{VOCALIC_LL}, u"l\u0325\u0304"},
+    {{CANDRA_E}, u"\u00EA"},
+    {{CANDRA_E}, u"e\u0302"},
+    {{CANDRA_A}, u"\u00EA"},  // written only: U+00EA reads as CANDRA_E
+    {{E}, u"e"},
+    {{EE}, u"\u0113"},
+    {{EE}, u"e\u0304"},
+    {{EE_ALT}, u"\u0113"},  // written only: U+0113 reads as EE
+    {{AI}, u"ai"},
+    {{CANDRA_O}, u"\u00F4"},
+    {{CANDRA_O}, u"o\u0302"},
+    {{O}, u"o"},
+    {{OO}, u"\u014D"},
+    {{OO}, u"o\u0304"},
+    {{AU}, u"au"},
+
+    // Consonants.
+    {{KA}, u"k"},
+    {{KHA}, u"kh"},
+    {{GA}, u"g"},
+    {{GHA}, u"gh"},
+    {{NGA}, u"\u1E45"},
+    {{NGA}, u"n\u0307"},
+    {{CA}, u"c"},
+    {{CHA}, u"ch"},
+    {{JA}, u"j"},
+    {{JHA}, u"jh"},
+    {{NYA}, u"\u00F1"},
+    {{NYA}, u"n\u0303"},
+    {{TTA}, u"\u1E6D"},
+    {{TTA}, u"t\u0323"},
+    {{TTHA}, u"\u1E6Dh"},
+    {{TTHA}, u"t\u0323h"},
+    {{DDA}, u"\u1E0D"},
+    {{DDA}, u"d\u0323"},
+    {{DDHA}, u"\u1E0Dh"},
+    {{DDHA}, u"d\u0323h"},
+    {{NNA}, u"\u1E47"},
+    {{NNA}, u"n\u0323"},
+    {{TA}, u"t"},
+    {{THA}, u"th"},
+    {{DA}, u"d"},
+    {{DHA}, u"dh"},
+    {{NA}, u"n"},
+    {{NNNA}, u"\u1E49"},
+    {{NNNA}, u"n\u0331"},
+    {{PA}, u"p"},
+    {{PHA}, u"ph"},
+    {{BA}, u"b"},
+    {{BHA}, u"bh"},
+    {{MA}, u"m"},
+    {{YA}, u"y"},
+    {{RA}, u"r"},
+    {{ASSAMESE_RA}, u"r"},  // written only: "r" reads as RA
+    {{RRA}, u"\u1E5F"},
+    {{RRA}, u"r\u0331"},
+    {{LA}, u"l"},
+    {{LLA}, u"\u1E37"},
+    {{LLA}, u"l\u0323"},
+    {{LLLA}, u"\u1E3B"},
+    {{LLLA}, u"l\u0331"},
+    {{VA}, u"v"},
+    {{SHA}, u"\u015B"},
+    {{SHA}, u"s\u0301"},
+    {{SSA}, u"\u1E63"},
+    {{SSA}, u"s\u0323"},
+    {{SA}, u"s"},
+    {{HA}, u"h"},
+    {{HA}, u":h"},
+    {{YYA}, u"\u1E8F"},
+    {{YYA}, u"y\u0307"},
+    {{WA}, u"w"},
+
+    // Consonants with nukta: the two-code key wins over the consonant alone
+    // in writing. NA NUKTA and YA NUKTA share their texts with NNNA and YYA,
+    // which read back as the shorter code.
+    {{NA, NUKTA}, u"\u1E49"},
+    {{NA, NUKTA}, u"n\u0331"},
+    {{KA, NUKTA}, u"q"},
+    {{KHA, NUKTA}, u"k\u0332h\u0332"},
+    {{CA, NUKTA}, u"\u0109"},
+    {{CA, NUKTA}, u"c\u0302"},
+    {{GA, NUKTA}, u"\u0121"},
+    {{GA, NUKTA}, u"g\u0307"},
+    {{JA, NUKTA}, u"z"},
+    {{DDA, NUKTA}, u"\u1E5B"},
+    {{DDA, NUKTA}, u"r\u0323"},
+    {{DDHA, NUKTA}, u"\u1E5Bh"},
+    {{DDHA, NUKTA}, u"r\u0323h"},
+    {{PHA, NUKTA}, u"f"},
+    {{YA, NUKTA}, u"\u1E8F"},
+    {{YA, NUKTA}, u"y\u0307"},
+};
+
+// The unaspirated stops.
+constexpr unsigned char kColonBeforeHa[] = {KA, GA, CA, JA, TTA, DDA, TA, DA, PA, BA};
+
+}  // namespace
+
 TvxCode_iso15919::TvxCode_iso15919() = default;
-void TvxCode_iso15919::AddEntry(const unsigned char*, const char16_t*, int) {}
-void TvxCode_iso15919::BuildTable() {}
-int TvxCode_iso15919::WriteText(const unsigned char*, int, char16_t* out, int capacity) const {
-    if (capacity > 0) out[0] = 0;
-    return 0;
+
+bool TvxCode_iso15919::NeedsColonBeforeHa(unsigned char code) {
+    return IsOneOf(kColonBeforeHa, code);
 }
-int TvxCode_iso15919::ReadText(const char16_t*, int, unsigned char* out, int capacity) const {
-    if (capacity > 0) out[0] = 0;
-    return 0;
+
+void TvxCode_iso15919::AddEntry(const unsigned char* code, const char16_t* text, int direction) {
+    table_.Add(code, text, direction, kOrdered);
 }
+
+void TvxCode_iso15919::BuildTable() {
+    table_.AddRows(kIso15919Rows);
+}
+
+int TvxCode_iso15919::WriteUnit(const unsigned char* code, Piece<char16_t>& piece) const {
+    return WriteTransliterationUnit(table_, &NeedsColonBeforeHa, code, piece);
+}
+
+int TvxCode_iso15919::ReadUnit(const char16_t* text, Piece<unsigned char>& piece) const {
+    return ReadTransliterationUnit(table_, text, piece);
+}
+
+int TvxCode_iso15919::WriteText(const unsigned char* code, int length, char16_t* out,
+                                int capacity) const {
+    return RunDriver(
+        code, length, out, capacity,
+        [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });
+}
+
+int TvxCode_iso15919::ReadText(const char16_t* text, int length, unsigned char* out,
+                               int capacity) const {
+    if (capacity <= 0) return 0;
+    out[0] = 0;
+    // Capital letters read as their small forms. The working copy holds only
+    // the declared length, so no step can reach past it.
+    const int n = EffectiveLength(text, length);
+    std::u16string lowered;
+    try {
+        lowered.assign(text, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    ToLowerCase(lowered);
+    return RunDriver(
+        lowered.c_str(), n, out, capacity,
+        [this](const char16_t* at, Piece<unsigned char>& piece) { return ReadUnit(at, piece); });
+}
+
 }  // namespace tvx

@@ -1,16 +1,211 @@
-// PLACEHOLDER: replaced by the ISO 15919 ANSI converter.
 #include "common/iso15919_ansi.h"
+
+#include "common/transliteration_step.h"
+#include "common/tvxcode.h"
+
 namespace tvx::iso15919_ansi {
-void AddEntry(Iso15919AnsiTable&, const unsigned char*, const unsigned char*, int) {}
-void BuildTable(Iso15919AnsiTable&) {}
-int WriteText(const Iso15919AnsiTable&, const unsigned char*, int, unsigned char* out,
-              int capacity) {
-    if (capacity > 0) out[0] = 0;
-    return 0;
+
+namespace {
+
+// The built-in entries in order of addition, after the start-up entry
+// CANDRABINDU <-> 209 (n with breve). Every entry goes both ways: the writer
+// takes the shortest byte string of a code (the first added among equals),
+// the reader the longest matching string and, for a string of several codes,
+// the shortest code (the first added among equals). Font bytes of the
+// letters with diacritics are given with the letter they show.
+constexpr ByteRow kIso15919AnsiRows[] = {
+    // Joiners, signs and symbols.
+    {{CANDRABINDU}, {176}},  // m with candrabindu, read only
+    {{JOINER}, {196}},
+    {{NON_JOINER}, {197}},
+    {{ANUSVARA}, {175}},      // m with dot above
+    {{ANUSVARA_ALT}, {174}},  // m with dot below
+    {{VISARGA}, {166}},       // h with dot below
+    {{OM}, {181, 176}},       // o with macron, m with candrabindu
+    // Longest match reads every "rs" as the rupee sign.
+    {{RUPEE}, "rs"},
+    {{ACCENT_1}, {198}},
+    {{ACCENT_4}, {213}},
+    {{ACCENT_7}, {214}},
+    {{ACCENT_6}, {215}},
+    {{ACCENT_2}, {199}},
+    {{ACCENT_3}, {200}},
+    {{VOID_216}, {202}},
+    {{ACCENT_5}, {}},
+    {{NUMBER_TEN}, {}},
+    {{NUMBER_HUNDRED}, {}},
+    {{NUMBER_THOUSAND}, {}},
+
+    // Punctuation and digits.
+    {{SPACE}, " "},
+    {{EXCLAMATION}, "!"},
+    {{QUOTATION}, "\""},
+    {{NUMBER_SIGN}, "#"},
+    {{DOLLAR}, "$"},
+    {{PERCENT}, "%"},
+    {{AMPERSAND}, "&"},
+    {{APOSTROPHE}, "'"},
+    {{AVAGRAHA}, "'"},  // after the apostrophe, so that byte 39 reads as the apostrophe
+    {{LEFT_PAREN}, "("},
+    {{RIGHT_PAREN}, ")"},
+    {{ASTERISK}, "*"},
+    {{PLUS}, "+"},
+    {{COMMA}, ","},
+    {{HYPHEN}, "-"},
+    {{FULL_STOP}, "."},
+    {{SLASH}, "/"},
+    {{COLON}, ":"},
+    {{SEMICOLON}, ";"},
+    {{LESS_THAN}, "<"},
+    {{EQUALS}, "="},
+    {{GREATER_THAN}, ">"},
+    {{QUESTION}, "?"},
+    {{AT}, "@"},
+    {{LEFT_BRACKET}, "["},
+    {{BACKSLASH}, "\\"},
+    {{RIGHT_BRACKET}, "]"},
+    {{CIRCUMFLEX}, "^"},
+    {{UNDERSCORE}, "_"},
+    // No entries for the double quotation marks: they are written as two
+    // single marks.
+    {{GRAVE}, "`"},
+    {{LEFT_BRACE}, "{"},
+    {{VERTICAL_BAR}, "|"},
+    {{RIGHT_BRACE}, "}"},
+    {{TILDE}, "~"},
+    {{DIGIT_0}, "0"},
+    {{DIGIT_1}, "1"},
+    {{DIGIT_2}, "2"},
+    {{DIGIT_3}, "3"},
+    {{DIGIT_4}, "4"},
+    {{DIGIT_5}, "5"},
+    {{DIGIT_6}, "6"},
+    {{DIGIT_7}, "7"},
+    {{DIGIT_8}, "8"},
+    {{DIGIT_9}, "9"},
+
+    // Vowels.
+    {{A}, "a"},
+    {{AA}, {161}},  // a with macron
+    {{I}, "i"},
+    {{I}, ":i"},
+    {{II}, {167}},  // i with macron
+    {{U}, "u"},
+    {{U}, ":u"},
+    {{UU}, {192}},          // u with macron
+    {{VOCALIC_R}, {187}},   // r with ring below
+    {{VOCALIC_RR}, {188}},  // r with ring below and macron
+    {{VOCALIC_L}, {171}},   // l with ring below
+    {{VOCALIC_LL}, {172}},  // l with ring below and macron
+    {{CANDRA_E}, {164}},    // e with circumflex
+    {{E}, "e"},
+    {{EE}, {163}},  // e with macron
+    {{AI}, "ai"},
+    {{CANDRA_O}, {182}},  // o with circumflex
+    {{O}, "o"},
+    {{OO}, {181}},  // o with macron
+    {{AU}, "au"},
+
+    // Consonants.
+    {{KA}, "k"},
+    {{KHA}, "kh"},
+    {{GA}, "g"},
+    {{GHA}, "gh"},
+    {{NGA}, {177}},  // n with dot above
+    {{CA}, "c"},
+    {{CHA}, "ch"},
+    {{JA}, "j"},
+    {{JHA}, "jh"},
+    {{NYA}, {178}},        // n with tilde
+    {{TTA}, {191}},        // t with dot below
+    {{TTHA}, {191, 'h'}},  // t with dot below, h
+    {{DDA}, {162}},        // d with dot below
+    {{DDHA}, {162, 'h'}},  // d with dot below, h
+    {{NNA}, {179}},        // n with dot below
+    {{TA}, "t"},
+    {{THA}, "th"},
+    {{DA}, "d"},
+    {{DHA}, "dh"},
+    {{NA}, "n"},
+    {{NNNA}, {180}},  // n with line below
+    {{PA}, "p"},
+    {{PHA}, "ph"},
+    {{BA}, "b"},
+    {{BHA}, "bh"},
+    {{MA}, "m"},
+    {{YA}, "y"},
+    {{RA}, "r"},
+    {{ASSAMESE_RA}, "r"},  // written only: byte 114 reads as RA
+    {{RRA}, {186}},        // r with line below
+    {{LA}, "l"},
+    {{LLA}, {169}},   // l with dot below
+    {{LLLA}, {170}},  // l with line below
+    {{VA}, "v"},
+    {{SHA}, {190}},  // s with acute
+    {{SSA}, {189}},  // s with dot below
+    {{SA}, "s"},
+    {{HA}, "h"},
+    {{HA}, ":h"},
+    {{HA}, {210}},
+    {{WA}, "w"},
+
+    // Consonants with nukta: the two-code key wins over the consonant alone
+    // in writing.
+    {{KA, NUKTA}, "q"},
+    {{KHA, NUKTA}, {168}},  // k and h with line below
+    {{CA, NUKTA}, {205}},   // c with circumflex
+    {{GA, NUKTA}, {165}},   // g with dot above
+    {{JA, NUKTA}, "z"},
+    {{DDA, NUKTA}, {184}},        // r with dot below
+    {{DDHA, NUKTA}, {184, 'h'}},  // r with dot below, h
+    {{PHA, NUKTA}, "f"},
+    {{YA, NUKTA}, {193}},  // y with dot above
+    // After YA NUKTA; byte 193 still reads as YYA, the shorter code.
+    {{YYA}, {193}},
+};
+
+// The unaspirated stops, and CHA, SHA and SA as well.
+constexpr unsigned char kColonBeforeHa[] = {KA, GA, CA, CHA, JA, TTA, DDA, TA, DA, PA, BA, SHA, SA};
+
+}  // namespace
+
+bool NeedsColonBeforeHa(unsigned char code) {
+    return IsOneOf(kColonBeforeHa, code);
 }
-int ReadText(const Iso15919AnsiTable&, const unsigned char*, int, unsigned char* out,
-             int capacity) {
-    if (capacity > 0) out[0] = 0;
-    return 0;
+
+void AddEntry(Iso15919AnsiTable& table, const unsigned char* code, const unsigned char* bytes,
+              int direction) {
+    table.Add(code, bytes, direction, kOrdered);
 }
+
+void BuildTable(Iso15919AnsiTable& table) {
+    table.AddRows(kIso15919AnsiRows);
+}
+
+int WriteUnit(const Iso15919AnsiTable& table, const unsigned char* code,
+              Piece<unsigned char>& piece) {
+    return WriteTransliterationUnit(table, &NeedsColonBeforeHa, code, piece);
+}
+
+int ReadUnit(const Iso15919AnsiTable& table, const unsigned char* text,
+             Piece<unsigned char>& piece) {
+    return ReadTransliterationUnit(table, text, piece);
+}
+
+int WriteText(const Iso15919AnsiTable& table, const unsigned char* code, int length,
+              unsigned char* out, int capacity) {
+    return RunDriver(code, length, out, capacity,
+                     [&table](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return WriteUnit(table, at, piece);
+                     });
+}
+
+int ReadText(const Iso15919AnsiTable& table, const unsigned char* text, int length,
+             unsigned char* out, int capacity) {
+    return RunDriver(text, length, out, capacity,
+                     [&table](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return ReadUnit(table, at, piece);
+                     });
+}
+
 }  // namespace tvx::iso15919_ansi

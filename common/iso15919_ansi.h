@@ -1,4 +1,9 @@
 // "ISO15919_ANSI": the ISO 15919 transliteration in an 8-bit font encoding.
+//
+// Plain Latin letters, digits and punctuation keep their ASCII bytes; each
+// letter with a diacritic is one byte from 161 upwards. The converter is one
+// table, keyed by TVXCODE, and the functions below; see
+// common/transliteration_step.h for the colon.
 #pragma once
 
 #include "common/conversion.h"
@@ -19,6 +24,17 @@ int WriteText(const Iso15919AnsiTable& table, const unsigned char* code, int len
 // Output not yet normalised.
 int ReadText(const Iso15919AnsiTable& table, const unsigned char* text, int length,
              unsigned char* out, int capacity);
+
+// One step of WriteText: returns the codes consumed.
+int WriteUnit(const Iso15919AnsiTable& table, const unsigned char* code,
+              Piece<unsigned char>& piece);
+// One step of ReadText: returns the bytes consumed. Capitals are not folded.
+int ReadUnit(const Iso15919AnsiTable& table, const unsigned char* text,
+             Piece<unsigned char>& piece);
+
+// The consonants after which the writer puts ":h" for a HA. A wider set than
+// the one of "ISO15919": it also keeps CHA, SHA and SA apart from a HA.
+bool NeedsColonBeforeHa(unsigned char code);
 
 }  // namespace iso15919_ansi
 }  // namespace tvx

@@ -1,0 +1,58 @@
+// The unit steps shared by the two ISO 15919 transliterations ("ISO15919" in
+// UTF-16 and "ISO15919_ANSI" in 8-bit bytes). Both are plain symbol-by-symbol
+// table mappings; the only context rule is the colon that keeps two letters
+// apart where their spellings would run together into a third: "k" + "h"
+// against "kh", "a" + "i" against "ai", "a" + "u" against "au".
+#pragma once
+
+#include <cstddef>
+
+#include "common/conversion.h"
+#include "common/tvxcode.h"
+
+namespace tvx {
+
+// Whether a consonant's spelling followed by "h" would read as another letter.
+using ColonBeforeHaTest = bool (*)(unsigned char code);
+
+template <std::size_t N>
+constexpr bool IsOneOf(const unsigned char (&codes)[N], unsigned char code) {
+    for (unsigned char c : codes) {
+        if (c == code) return true;
+    }
+    return false;
+}
+
+// TVXCODE -> transliteration, one step. `table` is keyed by TVXCODE.
+template <class Table, class Out>
+int WriteTransliterationUnit(const Table& table, ColonBeforeHaTest needsColonBeforeHa,
+                             const unsigned char* at, Piece<Out>& piece) {
+    const auto* row = table.FindForward(at);
+    if (!row) return StepFallback(at, piece);
+    piece.append(row->target());
+    const int n = row->fromLength;
+    const unsigned char next = at[n];
+    if (next == HA && needsColonBeforeHa(at[0])) {
+        piece.push(Out(':'));
+        piece.push(Out('h'));
+        return n + 1;
+    }
+    if (at[0] == A && (next == I || next == U)) {
+        piece.push(Out(':'));
+        piece.push(Out(next == I ? 'i' : 'u'));
+        return n + 1;
+    }
+    return n;
+}
+
+// Transliteration -> TVXCODE, one step: the longest spelling that starts the
+// input. The colon forms (":h", ":i", ":u") are spellings of their own.
+template <class Table, class In>
+int ReadTransliterationUnit(const Table& table, const In* at, Piece<unsigned char>& piece) {
+    const auto* row = table.FindReverse(at);
+    if (!row) return StepFallback(at, piece);
+    piece.append(row->target());
+    return row->fromLength;
+}
+
+}  // namespace tvx
