@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,10 @@ struct WriteCase {
     std::string code;
     std::u16string text;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnicodeWriterTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -86,6 +91,10 @@ struct ReadCase {
     std::u16string text;
     std::string code;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnicodeReaderTest : public ::testing::TestWithParam<ReadCase> {};
 
