@@ -1,11 +1,188 @@
-// PLACEHOLDER: replaced by the INSCRIPT reader.
 #include "common/Inscript_TvxCode.h"
+
+#include <string>
+
+#include "common/tvxcode.h"
+
 namespace tvx {
-Inscript_TvxCode::Inscript_TvxCode() = default;
-void Inscript_TvxCode::BuildTables() {}
-int Inscript_TvxCode::ToTvxCode(const PropertyStore&, const unsigned char*, int, unsigned char* out,
-                                int capacity) const {
-    if (capacity > 0) out[0] = 0;
-    return 0;
+
+namespace {
+constexpr const char* kSourceUnit = "common/Inscript_TvxCode";
+constexpr int kLineUnknownAddSelector = 215;
+constexpr int kLineUnknownLookupSelector = 285;
+
+constexpr const char* kLanguageKey = "TVX_KEY_LANGUAGE";
+
+constexpr unsigned char kViramaKey = 'd';
+// RA typed after a consonant, which then loses its vowel (the consonant and
+// RA form a cluster), and RA typed before a consonant, which never carries
+// the inherent vowel.
+constexpr unsigned char kRaAfterKey = '#';
+constexpr unsigned char kRaBeforeKey = '$';
+constexpr unsigned char kNonJoinerKey = '^';
+constexpr unsigned char kJoinerKey = '&';
+
+using Language = Inscript_TvxCode::Language;
+
+// Rows of each group in order of addition. The independent-vowel group
+// also holds the sign keys (all but "D"), so that a sign key typed where no
+// consonant precedes it gives the independent vowel.
+constexpr ByteRow kIndependentVowelRows[] = {
+    {"D", {A}},         {"E", {AA}},          {"F", {I}},           {"R", {II}},       {"G", {U}},
+    {"T", {UU}},        {"+", {VOCALIC_R}},   {"+]", {VOCALIC_RR}}, {"!", {CANDRA_E}}, {"Z", {E}},
+    {"S", {EE}},        {"W", {AI}},          {"|", {CANDRA_O}},    {"~", {O}},        {"A", {OO}},
+    {"Q", {AU}},
+
+    {"e", {AA}},        {"f", {I}},           {"r", {II}},          {"g", {U}},        {"t", {UU}},
+    {"=", {VOCALIC_R}}, {"=]", {VOCALIC_RR}}, {"@", {CANDRA_E}},    {"z", {E}},        {"s", {EE}},
+    {"w", {AI}},        {"\\", {CANDRA_O}},   {"`", {O}},           {"a", {OO}},       {"q", {AU}},
+};
+
+constexpr ByteRow kVowelSignRows[] = {
+    {"D", {A}},         {"e", {AA}}, {"f", {I}},         {"r", {II}},
+    {"g", {U}},         {"t", {UU}}, {"=", {VOCALIC_R}}, {"=]", {VOCALIC_RR}},
+    {"@", {CANDRA_E}},  {"z", {E}},  {"s", {EE}},        {"w", {AI}},
+    {"\\", {CANDRA_O}}, {"`", {O}},  {"a", {OO}},        {"q", {AU}},
+};
+
+// The nukta key "]" after a consonant key gives the nukta form; Telugu keeps
+// only TSA and DZA of them, the normaliser folds the rest.
+constexpr ByteRow kConsonantRows[] = {
+    {"k", {KA}},         {"K", {KHA}},         {"i", {GA}},           {"I", {GHA}},
+    {"U", {NGA}},        {";", {CA}},          {":", {CHA}},          {"p", {JA}},
+    {"P", {JHA}},        {"}", {NYA}},         {"'", {TTA}},          {"\"", {TTHA}},
+    {"[", {DDA}},        {"{", {DDHA}},
+
+    {"C", {NNA}},        {"l", {TA}},          {"L", {THA}},          {"o", {DA}},
+    {"O", {DHA}},        {"v", {NA}},          {"V", {NNNA}},         {"h", {PA}},
+    {"H", {PHA}},        {"y", {BA}},          {"Y", {BHA}},          {"c", {MA}},
+    {"/", {YA}},
+
+    {"j", {RA}},         {"J", {RRA}},         {"n", {LA}},           {"N", {LLA}},
+    {"B", {LLLA}},       {"b", {VA}},          {"M", {SHA}},          {"<", {SSA}},
+    {"m", {SA}},         {"u", {HA}},
+
+    {"v]", {NNNA}},      {"j]", {RRA}},        {"N]", {LLLA}},        {"/]", {YA, NUKTA}},
+    {"k]", {KA, NUKTA}}, {"K]", {KHA, NUKTA}}, {"i]", {GA, NUKTA}},   {";]", {CA, NUKTA}},
+    {"p]", {JA, NUKTA}}, {"[]", {DDA, NUKTA}}, {"{]", {DDHA, NUKTA}}, {"H]", {PHA, NUKTA}},
+    {"?", {YA, NUKTA}},  {"#", {RA}},          {"$", {RA}},           {"%", {JA, NYA}},
+};
+
+constexpr ByteRow kOtherRows[] = {
+    {"x", {ANUSVARA}},   {"_", {VISARGA}},     {"X", {CANDRABINDU}},  {"^", {NON_JOINER}},
+    {"&", {JOINER}},     {"*", {RUPEE}},       {">]", {AVAGRAHA}},    {"X]", {OM}},
+    {" ", {SPACE}},      {".", {FULL_STOP}},   {",", {COMMA}},        {"-", {HYPHEN}},
+    {"(", {LEFT_PAREN}}, {")", {RIGHT_PAREN}}, {">", {VERTICAL_BAR}}, {"0", {DIGIT_0}},
+    {"1", {DIGIT_1}},    {"2", {DIGIT_2}},     {"3", {DIGIT_3}},      {"4", {DIGIT_4}},
+    {"5", {DIGIT_5}},    {"6", {DIGIT_6}},     {"7", {DIGIT_7}},      {"8", {DIGIT_8}},
+    {"9", {DIGIT_9}},
+};
+
+// The keys that a language reads differently: the first code of a value
+// found in the groups from firstSelector to lastSelector changes.
+struct LanguageAdjustment {
+    Language language;
+    int firstSelector;
+    int lastSelector;
+    unsigned char from;
+    unsigned char to;
+};
+
+constexpr LanguageAdjustment kLanguageAdjustments[] = {
+    {Language::kMarathi, Inscript_TvxCode::kIndependentVowelKeys, Inscript_TvxCode::kVowelSignKeys,
+     CANDRA_E, CANDRA_A},
+    {Language::kBengali, Inscript_TvxCode::kConsonantKeys, Inscript_TvxCode::kConsonantKeys, VA,
+     BA},
+    {Language::kAssamese, Inscript_TvxCode::kConsonantKeys, Inscript_TvxCode::kConsonantKeys, RA,
+     ASSAMESE_RA},
+};
+
+unsigned char Adjusted(Language language, int selector, unsigned char code) {
+    for (const LanguageAdjustment& adjustment : kLanguageAdjustments) {
+        if (adjustment.language == language && selector >= adjustment.firstSelector &&
+            selector <= adjustment.lastSelector && code == adjustment.from) {
+            return adjustment.to;
+        }
+    }
+    return code;
 }
+}  // namespace
+
+Inscript_TvxCode::Inscript_TvxCode()
+    : groups_({kIndependentVowelKeys, kVowelSignKeys, kConsonantKeys, kOtherKeys},
+              {kSourceUnit, kLineUnknownAddSelector, kLineUnknownLookupSelector}) {}
+
+void Inscript_TvxCode::BuildTables() {
+    groups_.AddRows(kOtherKeys, kOtherRows, kBothDirections);
+    groups_.AddRows(kIndependentVowelKeys, kIndependentVowelRows, kBothDirections);
+    groups_.AddRows(kVowelSignKeys, kVowelSignRows, kBothDirections);
+    groups_.AddRows(kConsonantKeys, kConsonantRows, kBothDirections);
+}
+
+Inscript_TvxCode::Language Inscript_TvxCode::LanguageOf(std::string_view name) {
+    if (EqualsIgnoreCase(name, "MARATHI")) return Language::kMarathi;
+    if (EqualsIgnoreCase(name, "BENGALI")) return Language::kBengali;
+    if (EqualsIgnoreCase(name, "ASSAMESE")) return Language::kAssamese;
+    return Language::kPlain;
+}
+
+void Inscript_TvxCode::AddEntry(int selector, ByteSeq key, ByteSeq value, int direction) {
+    groups_.Add(selector, key, value, direction);
+}
+
+int Inscript_TvxCode::Lookup(int selector, Language language, const unsigned char* keys,
+                             Piece<unsigned char>& piece) const {
+    const auto* row = groups_.Find(selector, keys);
+    if (!row) return 0;
+    const auto value = row->target();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        piece.push(i == 0 ? Adjusted(language, selector, value[i]) : value[i]);
+    }
+    return row->fromLength;
+}
+
+// The consonant's codes are in the piece; what follows its key decides
+// whether it takes a vowel sign, the inherent vowel or none.
+int Inscript_TvxCode::ReadConsonant(Language language, const unsigned char* keys, int keyLength,
+                                    Piece<unsigned char>& piece) const {
+    const unsigned char* after = keys + keyLength;
+    if (const int sign = Lookup(kVowelSignKeys, language, after, piece)) return keyLength + sign;
+    if (after[0] == kViramaKey) {
+        if (after[1] == kViramaKey) {
+            // The virama key twice asks for a visible virama.
+            piece.push(NON_JOINER);
+            return keyLength + 2;
+        }
+        // A vowel after the virama stands as a letter of its own.
+        if (groups_.Find(kIndependentVowelKeys, after + 1)) piece.push(NON_JOINER);
+        return keyLength + 1;
+    }
+    const bool raBefore = keyLength == 1 && keys[0] == kRaBeforeKey;
+    const bool deadBeforeNextKey =
+        after[0] == kRaAfterKey || after[0] == kNonJoinerKey || after[0] == kJoinerKey;
+    if (!raBefore && !deadBeforeNextKey) piece.push(A);
+    return keyLength;
+}
+
+int Inscript_TvxCode::ReadStep(Language language, const unsigned char* keys,
+                               Piece<unsigned char>& piece) const {
+    if (const int k = Lookup(kConsonantKeys, language, keys, piece)) {
+        return ReadConsonant(language, keys, k, piece);
+    }
+    if (const int k = Lookup(kIndependentVowelKeys, language, keys, piece)) return k;
+    if (const int k = Lookup(kOtherKeys, language, keys, piece)) return k;
+    return StepFallback(keys, piece);
+}
+
+int Inscript_TvxCode::ToTvxCode(const PropertyStore& properties, const unsigned char* keys,
+                                int length, unsigned char* out, int capacity) const {
+    std::string name;
+    properties.Lookup(kLanguageKey, name);
+    const Language language = LanguageOf(name);
+    return RunDriver(keys, length, out, capacity,
+                     [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return ReadStep(language, at, piece);
+                     });
+}
+
 }  // namespace tvx

@@ -1,22 +1,63 @@
 // "INSCRIPT": key sequences of the Inscript layout, as the characters the same
-// keys give on a US keyboard. Its output still holds other languages' codes
-// and goes through the normaliser.
+// keys give on a US keyboard. The layout is shared by the Indic languages, so
+// its output still holds other languages' codes and goes through the
+// normaliser.
 #pragma once
 
+#include "common/conversion.h"
 #include "common/property_store.h"
+#include "common/table_groups.h"
 
 namespace tvx {
 
 class Inscript_TvxCode {
   public:
+    // Key groups, addressed by the shared group selectors.
+    enum Selector : int {
+        kIndependentVowelKeys = 10,
+        kVowelSignKeys = 11,
+        kConsonantKeys = 12,
+        kOtherKeys = 15,
+    };
+
+    // The language variants of the layout, chosen by "TVX_KEY_LANGUAGE".
+    enum class Language { kPlain, kMarathi, kBengali, kAssamese };
+
     Inscript_TvxCode();
+    Inscript_TvxCode(const Inscript_TvxCode&) = delete;
+    Inscript_TvxCode& operator=(const Inscript_TvxCode&) = delete;
+
     // Fills the layout tables; called once at start-up.
     void BuildTables();
 
     // Key text -> TVXCODE (not yet normalised). The keyboard language is read
-    // from "TVX_KEY_LANGUAGE" in `properties` at the start of the call.
+    // from "TVX_KEY_LANGUAGE" in `properties` at the start of the call; a
+    // key that was never set means the plain layout.
     int ToTvxCode(const PropertyStore& properties, const unsigned char* keys, int length,
                   unsigned char* out, int capacity) const;
+
+    // One step at `keys` in the given language: appends the codes read to
+    // `piece` and returns the bytes consumed (at least 1 before the
+    // terminator).
+    int ReadStep(Language language, const unsigned char* keys, Piece<unsigned char>& piece) const;
+
+    // Adds a row to a key group; an unknown selector is logged and ignored.
+    void AddEntry(int selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
+
+    // The group look-up: looks the keys up in a group and appends the value,
+    // adjusted to the language, to `piece`. Returns the key length, 0 for no
+    // match; an unknown selector is logged and matches nothing.
+    int Lookup(int selector, Language language, const unsigned char* keys,
+               Piece<unsigned char>& piece) const;
+
+    // The language that a value of "TVX_KEY_LANGUAGE" chooses (any case).
+    static Language LanguageOf(std::string_view name);
+
+  private:
+    int ReadConsonant(Language language, const unsigned char* keys, int keyLength,
+                      Piece<unsigned char>& piece) const;
+
+    TableGroups<4> groups_;
 };
 
 }  // namespace tvx

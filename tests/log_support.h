@@ -50,6 +50,7 @@ class ScopedLogFolder {
         return Contents().find("{ASSERT} " + unit + " Ln: " + std::to_string(line) + " ") !=
                std::string::npos;
     }
+    bool HasAnyAssert() const { return Contents().find("{ASSERT}") != std::string::npos; }
 
   private:
     std::string folder_;

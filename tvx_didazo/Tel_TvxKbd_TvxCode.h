@@ -1,14 +1,22 @@
 // "TVXKBD": key sequences of the phonetic Telugu keyboard layout.
 #pragma once
 
+#include "common/TvxKbd_TvxCode.h"
+
 namespace tvx {
 
-class Tel_TvxKbd_TvxCode {
+class Tel_TvxKbd_TvxCode : public TvxKbd_TvxCode {
   public:
+    // Fills the three key groups with the Telugu layout.
     Tel_TvxKbd_TvxCode();
 
-    // Key text -> TVXCODE. Returns the input bytes consumed.
-    int ToTvxCode(const unsigned char* keys, int length, unsigned char* out, int capacity) const;
+    // Key text -> TVXCODE (ToTvxCode of the base class). Returns the input
+    // bytes consumed.
+    using TvxKbd_TvxCode::ToTvxCode;
+
+  protected:
+    // The Telugu layout has no shifted virama key: "F" is dropped.
+    bool ShiftedViramaKey() const override { return false; }
 };
 
 }  // namespace tvx

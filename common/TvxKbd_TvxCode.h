@@ -1,0 +1,66 @@
+// The keyboard-sequence reader shared by the phonetic layouts of the language
+// plug-ins: a consonant key carries its inherent vowel unless a vowel key or
+// the virama key "f" follows it. A language class fills the three key groups
+// with its layout.
+#pragma once
+
+#include "common/conversion.h"
+#include "common/table_groups.h"
+
+namespace tvx {
+
+class TvxKbd_TvxCode {
+  public:
+    // Key groups, addressed by the shared group selectors.
+    enum Selector : int { kVowelKeys = 10, kConsonantKeys = 12, kOtherKeys = 15 };
+
+    // What one step read; the cluster buffer holds back dead consonants only.
+    enum class PieceKind {
+        kSyllable,
+        kDeadConsonant,
+        kIndependentVowel,
+        kOther,
+        kControlRun,
+        kNone
+    };
+
+    // The most codes of dead consonants held back before a syllable closes them.
+    static constexpr int kClusterCapacity = 4;
+
+    virtual ~TvxKbd_TvxCode() = default;
+    TvxKbd_TvxCode(const TvxKbd_TvxCode&) = delete;
+    TvxKbd_TvxCode& operator=(const TvxKbd_TvxCode&) = delete;
+
+    // Key text -> TVXCODE. Returns the input bytes consumed.
+    int ToTvxCode(const unsigned char* keys, int length, unsigned char* out, int capacity) const;
+
+    // One step at `keys`: appends the codes read to `piece`, tells what they
+    // are and returns the bytes consumed (at least 1 before the terminator).
+    int ReadStep(const unsigned char* keys, Piece<unsigned char>& piece, PieceKind& kind) const;
+
+    // Adds a row to a key group; an unknown selector is logged and ignored.
+    void AddEntry(int selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
+    template <std::size_t N>
+    void AddEntries(int selector, const ByteRow (&rows)[N]) {
+        groups_.AddRows(selector, rows, kBothDirections);
+    }
+
+  protected:
+    TvxKbd_TvxCode();
+
+    // Whether the shifted virama key "F" is a virama key too, for layouts
+    // where the virama is typed with or without shift.
+    virtual bool ShiftedViramaKey() const = 0;
+
+    // The table of a key group; an unknown selector is logged and finds null.
+    const CConversionByte2Byte* Group(int selector) const;
+
+  private:
+    bool IsViramaKey(unsigned char key) const;
+    int ReadConsonant(const unsigned char* keys, const SConversionByte2Byte& consonant,
+                      Piece<unsigned char>& piece, PieceKind& kind) const;
+
+    TableGroups<3> groups_;
+};
+
+}  // namespace tvx

@@ -1,0 +1,73 @@
+// The tables of a converter that holds one table per group and addresses
+// them by group selector. A selector that names no group is a programming
+// error of the converter: it is recorded in the diagnostic log with the
+// converter's source unit and line, the row is ignored and a look-up finds
+// nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "common/conversion.h"
+#include "common/diag_log.h"
+
+namespace tvx {
+
+struct GroupFaultReport {
+    const char* sourceUnit;
+    int addLine;     // an Add with an unknown selector
+    int lookupLine;  // a look-up with an unknown selector
+};
+
+template <std::size_t N>
+class TableGroups {
+  public:
+    // selectors: the group selectors, in the order in which the tables are held.
+    TableGroups(const std::array<int, N>& selectors, GroupFaultReport report)
+        : selectors_(selectors), report_(report) {}
+
+    // Adds a row with ordered insertion to the group's table.
+    void Add(int selector, ByteSeq key, ByteSeq value, int direction) {
+        const int index = IndexOf(selector);
+        if (index < 0) {
+            ReportAssert(report_.sourceUnit, report_.addLine, 0);
+            return;
+        }
+        tables_[std::size_t(index)].Add(key.view(), value.view(), direction, kOrdered);
+    }
+    template <std::size_t M>
+    void AddRows(int selector, const ByteRow (&rows)[M], int direction) {
+        for (const ByteRow& row : rows) Add(selector, row.key, row.value, direction);
+    }
+
+    // The group's table, or null for an unknown selector.
+    const CConversionByte2Byte* Table(int selector) const {
+        const int index = IndexOf(selector);
+        if (index < 0) {
+            ReportAssert(report_.sourceUnit, report_.lookupLine, 0);
+            return nullptr;
+        }
+        return &tables_[std::size_t(index)];
+    }
+
+    // The first (longest) forward row of the group whose key starts `text`,
+    // or null.
+    const SConversionByte2Byte* Find(int selector, const unsigned char* text) const {
+        const CConversionByte2Byte* table = Table(selector);
+        return table ? table->FindForward(text) : nullptr;
+    }
+
+  private:
+    int IndexOf(int selector) const {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (selectors_[i] == selector) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    std::array<int, N> selectors_;
+    std::array<CConversionByte2Byte, N> tables_;
+    GroupFaultReport report_;
+};
+
+}  // namespace tvx
