@@ -106,19 +106,19 @@ TEST(Compare, FormatsNotAccepted) {
     {
         test::AssertLog log;
         EXPECT_EQ(Compare({"INSCRIPT", "k", {}}, Zavuzoru("ka")), -1);
-        EXPECT_TRUE(log.Has("tvx_didazo/tvx_didazo", 475));
-        EXPECT_FALSE(log.Has("tvx_didazo/tvx_didazo", 518));
+        EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 475));
+        EXPECT_FALSE(log.HasAssert("tvx_didazo/tvx_didazo", 518));
     }
     {
         test::AssertLog log;
         EXPECT_EQ(Compare(Zavuzoru("ka"), {"braille", "k", {}}), -1);
-        EXPECT_TRUE(log.Has("tvx_didazo/tvx_didazo", 518));
-        EXPECT_FALSE(log.Has("tvx_didazo/tvx_didazo", 475));
+        EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 518));
+        EXPECT_FALSE(log.HasAssert("tvx_didazo/tvx_didazo", 475));
     }
     {
         test::AssertLog log;
         EXPECT_EQ(Compare({"TVXKBD", "", {}}, {"TVXKBD", "", {}}), -1);
-        EXPECT_TRUE(log.Has("tvx_didazo/tvx_didazo", 475));
+        EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 475));
     }
     test::AssertLog log;
     EXPECT_EQ(TvxCompare("ka", "ZAVUZORU", "ka", "bogus"), -1);

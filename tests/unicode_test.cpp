@@ -222,7 +222,7 @@ TEST_F(EngineTest, MisfitKeysAreReportedAndAddedAllTheSame) {
         test::AssertLog log;
         const auto key = Code({c.key, 250});
         converter.AddEntry(c.group, key.c_str(), u"\u0c7f", 0);
-        EXPECT_TRUE(log.Has("common/TvxCode_UNICODE", c.line)) << c.line;
+        EXPECT_TRUE(log.HasAssert("common/TvxCode_UNICODE", c.line)) << c.line;
         char16_t text[kRowFieldSize];
         EXPECT_EQ(converter.LookupCode(c.group, key.c_str(), text), 2) << c.line;
     }
@@ -231,13 +231,13 @@ TEST_F(EngineTest, MisfitKeysAreReportedAndAddedAllTheSame) {
 TEST_F(EngineTest, UnknownGroups) {
     test::AssertLog log;
     converter.AddEntry(13, Code({KA}).c_str(), u"x", 0);
-    EXPECT_TRUE(log.Has("common/TvxCode_UNICODE", 41));
+    EXPECT_TRUE(log.HasAssert("common/TvxCode_UNICODE", 41));
     char16_t text[kRowFieldSize];
     unsigned char code[kRowFieldSize];
     EXPECT_EQ(converter.LookupCode(13, Code({KA}).c_str(), text), 0);
-    EXPECT_FALSE(log.Has("common/TvxCode_UNICODE", 142));
+    EXPECT_FALSE(log.HasAssert("common/TvxCode_UNICODE", 142));
     EXPECT_EQ(converter.LookupText(13, u"x", code), 0);
-    EXPECT_TRUE(log.Has("common/TvxCode_UNICODE", 142));
+    EXPECT_TRUE(log.HasAssert("common/TvxCode_UNICODE", 142));
 }
 
 TEST(UnicodeConverter, TeluguTablesAddWithoutAnyReport) {

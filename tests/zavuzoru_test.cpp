@@ -201,18 +201,18 @@ TEST_F(ZavuzoruSelectors, UnknownSelectorsAreReported) {
     {
         test::AssertLog log;
         Add(kGroupVowelSigns, kRows);
-        EXPECT_TRUE(log.Has("tvx_didazo/Zavuzoru_TvxCode", 205));
+        EXPECT_TRUE(log.HasAssert("tvx_didazo/Zavuzoru_TvxCode", 205));
         EXPECT_EQ(Read("x"), "");
     }
     {
         test::AssertLog log;
         EXPECT_EQ(FindSpelling(13, Raw("k")), nullptr);
-        EXPECT_TRUE(log.Has("tvx_didazo/Zavuzoru_TvxCode", 281));
+        EXPECT_TRUE(log.HasAssert("tvx_didazo/Zavuzoru_TvxCode", 281));
     }
     {
         test::AssertLog log;
         EXPECT_EQ(FindCode(13, Raw(Bytes({KA}))), nullptr);
-        EXPECT_TRUE(log.Has("tvx_didazo/Zavuzoru_TvxCode", 406));
+        EXPECT_TRUE(log.HasAssert("tvx_didazo/Zavuzoru_TvxCode", 406));
     }
     test::AssertLog log;
     EXPECT_NE(FindSpelling(kGroupConsonants, Raw("k")), nullptr);
