@@ -72,7 +72,16 @@ struct BlockResult {
 struct Worker {
     Workspace workspace;
     std::vector<unsigned char> output;
+    std::u16string wideInput;
 };
+
+void CheckNoNul(Format, std::string_view block, std::uint64_t offset, const std::string& what) {
+    const std::size_t nul = block.find('\0');
+    if (nul != std::string_view::npos) {
+        throw StreamError{what + ": NUL character at byte offset " + std::to_string(offset + nul) +
+                          " (the library's text cannot hold NUL)"};
+    }
+}
 
 std::string EncodeOutput(Format to, const void* data, int length) {
     if (IsWideFormat(to)) {
@@ -86,16 +95,18 @@ BlockResult ConvertBlock(const tvx_telapai& module, const PropertyStore& propert
                          Format to, const Block& block, Worker& worker, const std::string& what) {
     BlockResult result;
     try {
-        CheckInputBlock(from, block.text, block.offset, what);
-        std::u16string wide;
         const void* input = block.text.c_str();
         std::size_t n = block.text.size();
         if (IsWideFormat(from)) {
             Utf8Error error{};
-            DecodeUtf8(block.text, wide, error);
-            input = wide.c_str();
-            n = wide.size();
+            if (!DecodeUtf8(block.text, worker.wideInput, error)) {
+                throw StreamError{what + ": invalid UTF-8 at byte offset " +
+                                  std::to_string(block.offset + error.offset)};
+            }
+            input = worker.wideInput.c_str();
+            n = worker.wideInput.size();
         }
+        CheckNoNul(from, block.text, block.offset, what);
         const int size = ScratchSize(static_cast<long long>(n));
         if (size > worker.workspace.size() && !worker.workspace.Grow(size)) throw std::bad_alloc();
         ReadWith(module, properties, worker.workspace, from, input, static_cast<int>(n));
@@ -169,9 +180,12 @@ class BlockReader {
         while (true) {
             const std::size_t end = FindBlockEnd(from_, pending_, blockBytes_, atEnd_, &resumeAt_);
             if (end > 0) {
-                block.text.assign(pending_, 0, end);
+                // The block takes the buffer; only the short tail is copied.
+                std::string tail(pending_, end);
+                block.text.swap(pending_);
+                block.text.resize(end);
+                pending_.swap(tail);
                 block.offset = offset_;
-                pending_.erase(0, end);
                 offset_ += end;
                 return true;
             }
@@ -184,7 +198,11 @@ class BlockReader {
 
   private:
     void Fill() {
-        const std::size_t chunk = std::max<std::size_t>(blockBytes_, 1 << 16);
+        // Read just past the block size, so that the tail left after a cut
+        // (the part of a line beyond the last line end) stays short.
+        const std::size_t want = blockBytes_ + 4096;
+        const std::size_t chunk =
+            pending_.size() < want ? want - pending_.size() : std::max<std::size_t>(blockBytes_, 4096);
         const std::size_t old = pending_.size();
         pending_.resize(old + chunk);
         const std::size_t got = std::fread(pending_.data() + old, 1, chunk, in_);
@@ -269,18 +287,13 @@ std::size_t FindBlockEnd(Format from, std::string_view text, std::size_t limit, 
 void CheckInputBlock(Format from, std::string_view block, std::uint64_t offset,
                      const std::string& what) {
     if (IsWideFormat(from)) {
-        std::u16string wide;
         Utf8Error error{};
-        if (!DecodeUtf8(block, wide, error)) {
+        if (!ValidateUtf8(block, error)) {
             throw StreamError{what + ": invalid UTF-8 at byte offset " +
                               std::to_string(offset + error.offset)};
         }
     }
-    const std::size_t nul = block.find('\0');
-    if (nul != std::string_view::npos) {
-        throw StreamError{what + ": NUL character at byte offset " + std::to_string(offset + nul) +
-                          " (the library's text cannot hold NUL)"};
-    }
+    CheckNoNul(from, block, offset, what);
 }
 
 void StreamConvert(std::FILE* in, std::FILE* out, Format from, Format to,

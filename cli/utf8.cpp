@@ -2,18 +2,36 @@
 
 namespace tvx::cli {
 
-bool DecodeUtf8(std::string_view text, std::u16string& out, Utf8Error& error) {
-    out.clear();
-    out.reserve(text.size());
+namespace {
+
+// Decodes into `out` (room for text.size() units), or only checks when `out`
+// is null. Returns the number of UTF-16 units, or -1 with the error offset.
+template <bool kWrite>
+long long Decode(std::string_view text, char16_t* out, Utf8Error& error) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
+    char16_t* o = out;
     while (i < n) {
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
-            out.push_back(lead);
+            if constexpr (kWrite) *o++ = lead;
             ++i;
             continue;
+        }
+        // Three-byte sequences (all of Telugu) take the short way.
+        if ((lead & 0xF0) == 0xE0 && i + 2 < n) {
+            const unsigned char b1 = bytes[i + 1];
+            const unsigned char b2 = bytes[i + 2];
+            if (((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80)) {
+                const char32_t cp3 = (char32_t(lead & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) |
+                                     char32_t(b2 & 0x3F);
+                if (cp3 >= 0x800 && (cp3 < 0xD800 || cp3 > 0xDFFF)) {
+                    if constexpr (kWrite) *o++ = static_cast<char16_t>(cp3);
+                    i += 3;
+                    continue;
+                }
+            }
         }
         int extra;
         char32_t cp;
@@ -26,34 +44,54 @@ bool DecodeUtf8(std::string_view text, std::u16string& out, Utf8Error& error) {
             extra = 3, cp = lead & 0x07, minimum = 0x10000;
         } else {
             error.offset = i;
-            return false;
+            return -1;
         }
         if (i + static_cast<std::size_t>(extra) >= n) {
             error.offset = i;
-            return false;
+            return -1;
         }
         for (int k = 1; k <= extra; ++k) {
             const unsigned char next = bytes[i + k];
             if ((next & 0xC0) != 0x80) {
                 error.offset = i;
-                return false;
+                return -1;
             }
             cp = (cp << 6) | (next & 0x3F);
         }
         if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             error.offset = i;
-            return false;
+            return -1;
         }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
+        if constexpr (kWrite) {
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+                *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            } else {
+                *o++ = static_cast<char16_t>(cp);
+            }
         }
         i += static_cast<std::size_t>(extra) + 1;
     }
+    return o - out;
+}
+
+}  // namespace
+
+bool DecodeUtf8(std::string_view text, std::u16string& out, Utf8Error& error) {
+    // Every UTF-8 sequence gives at most as many UTF-16 units as it has bytes.
+    out.resize(text.size());
+    const long long units = Decode<true>(text, out.data(), error);
+    if (units < 0) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(units));
     return true;
+}
+
+bool ValidateUtf8(std::string_view text, Utf8Error& error) {
+    return Decode<false>(text, nullptr, error) >= 0;
 }
 
 std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {

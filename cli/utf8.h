@@ -15,6 +15,9 @@ struct Utf8Error {
 // U+10FFFF). Returns false and the offset of the first bad byte on error.
 bool DecodeUtf8(std::string_view text, std::u16string& out, Utf8Error& error);
 
+// Checks strict UTF-8 without decoding it.
+bool ValidateUtf8(std::string_view text, Utf8Error& error);
+
 // Encodes UTF-16; an unpaired surrogate is written as U+FFFD and counted.
 std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired = nullptr);
 
