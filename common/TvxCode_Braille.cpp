@@ -405,9 +405,10 @@ int TvxCode_Braille::WriteWord(WriteState& state, const unsigned char* word, int
 }
 
 void TvxCode_Braille::WriteText(const PropertyStore& properties, const unsigned char* code,
-                                unsigned char* out, int capacity) const {
+                                unsigned char* out, int capacity, bool* quoteOpen) const {
     WriteState state;
     state.options = ReadOptions(properties);
+    state.quoteOpen = quoteOpen && *quoteOpen;
     // One step is one word with its separator. A word longer than a piece
     // takes several steps, which go on with its state as one word would.
     auto step = [this, &state](const unsigned char* at, Piece<unsigned char>& piece) {
@@ -439,6 +440,7 @@ void TvxCode_Braille::WriteText(const PropertyStore& properties, const unsigned 
         return consumed;
     };
     RunDriver(code, -1, out, capacity, step);
+    if (quoteOpen) *quoteOpen = state.quoteOpen;
 }
 
 }  // namespace tvx

@@ -54,9 +54,11 @@ class TvxCode_Braille {
     void BuildTables();
 
     // TVXCODE (to its terminator) -> Braille cells. The options are read from
-    // `properties` at the start of the call.
+    // `properties` at the start of the call. A quotation is closed at the
+    // start unless `quoteOpen` says otherwise; it receives the state at the
+    // end, so that a text written in parts reads as one.
     void WriteText(const PropertyStore& properties, const unsigned char* code, unsigned char* out,
-                   int capacity) const;
+                   int capacity, bool* quoteOpen = nullptr) const;
 
     static Options ReadOptions(const PropertyStore& properties);
 

@@ -249,7 +249,6 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
 
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
               const unsigned char* pivot, Format out, void* output, int capacity, bool* quoteOpen) {
-    (void)quoteOpen;
     auto* narrowOut = static_cast<unsigned char*>(output);
     auto* wideOut = static_cast<char16_t*>(output);
     switch (out) {
@@ -280,7 +279,7 @@ int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
             module.iso15919.WriteText(pivot, -1, wideOut, capacity);
             break;
         case Format::Braille:
-            module.braille.WriteText(properties, pivot, narrowOut, capacity);
+            module.braille.WriteText(properties, pivot, narrowOut, capacity, quoteOpen);
             break;
         case Format::TvxKbd:
         case Format::Inscript:
