@@ -1,18 +1,14 @@
 // The "ANSI" glyph converter: its tables, the shaping writer and the reader.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/diag_log.h"
 #include "common/tvxcode.h"
 #include "include/tvx_didazo.h"
+#include "tests/assert_log.h"
 #include "tests/test_support.h"
 #include "tvx_didazo/tvx_didazo.h"
 
@@ -401,37 +397,11 @@ TEST(GlyphTables, CodesWithoutAnyEntry) {
 
 // --- Assertion records ----------------------------------------------------
 
-// Points the diagnostic log at a fresh folder for the test.
+// Assertion records of the glyph converter, in a fresh diagnostic log.
 class GlyphLog : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("tvx_glyph_log_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        const char* old = std::getenv("XDG_DATA_HOME");
-        hadOld_ = old != nullptr;
-        if (old) old_ = old;
-        ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
-        DiagnosticLog::Instance().Reset();
-    }
-    void TearDown() override {
-        DiagnosticLog::Instance().Reset();
-        if (hadOld_) {
-            ::setenv("XDG_DATA_HOME", old_.c_str(), 1);
-        } else {
-            ::unsetenv("XDG_DATA_HOME");
-        }
-        std::filesystem::remove_all(folder_);
-    }
-    std::string Log() {
-        DiagnosticLog::Instance().Reset();
-        std::ifstream in(folder_ / "Tarvex Software" / "Tarvex 10" / "Tarvex.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static int Count(const std::string& log, int line) {
+    int Count(int line) const {
+        const std::string log = log_.Text();
         const std::string record =
             "{ASSERT} tvx_didazo/Tel_TvxCode_Glyph Ln: " + std::to_string(line) + " ";
         int n = 0;
@@ -440,9 +410,7 @@ class GlyphLog : public ::testing::Test {
         return n;
     }
 
-    std::filesystem::path folder_;
-    std::string old_;
-    bool hadOld_ = false;
+    test::AssertLog log_;
 };
 
 class GlyphBuilder : public Tel_TvxCode_Glyph {
@@ -466,7 +434,7 @@ TEST_F(GlyphLog, BuildingAndShapingTheRealTablesLogsNothing) {
     glyph.WriteText(U8(all), -1, out, sizeof out);
     unsigned char back[65536];
     glyph.ReadText(out, -1, back, sizeof back);
-    EXPECT_EQ(Log(), "");
+    EXPECT_FALSE(log_.HasAnyAssert()) << log_.Text();
 }
 
 TEST_F(GlyphLog, EveryCheckRecordsItsLine) {
@@ -490,12 +458,11 @@ TEST_F(GlyphLog, EveryCheckRecordsItsLine) {
     EXPECT_EQ(glyph.LookupCode(11, U8(consonant), out), 0);
     EXPECT_EQ(glyph.LookupText(17, U8(sign), out), 0);
 
-    const std::string log = Log();
-    for (const Check& c : checks) EXPECT_EQ(Count(log, c.line), 1) << c.line;
-    EXPECT_EQ(Count(log, 835), 1);
-    EXPECT_EQ(Count(log, 944), 2);
-    EXPECT_EQ(Count(log, 975), 1);
-    EXPECT_EQ(Count(log, 1436), 1);
+    for (const Check& c : checks) EXPECT_EQ(Count(c.line), 1) << c.line;
+    EXPECT_EQ(Count(835), 1);
+    EXPECT_EQ(Count(944), 2);
+    EXPECT_EQ(Count(975), 1);
+    EXPECT_EQ(Count(1436), 1);
 }
 
 TEST_F(GlyphLog, ChecksLogAndGoOnExceptForAnUnknownGroup) {
@@ -510,7 +477,7 @@ TEST_F(GlyphLog, ChecksLogAndGoOnExceptForAnUnknownGroup) {
     glyph.AddEntry(12, View(Bytes({AT})), View(Bytes({0x98})));
     const std::string at = Bytes({AT});
     for (int group : {10, 13, 14, 15, 16}) EXPECT_EQ(glyph.LookupCode(group, U8(at), out), 0);
-    EXPECT_EQ(Count(Log(), 807), 1);
+    EXPECT_EQ(Count(807), 1);
 }
 
 // --- Through the service ----------------------------------------------------
