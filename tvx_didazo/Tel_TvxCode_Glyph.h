@@ -1,18 +1,123 @@
 // "ANSI": glyph codes of the product family's 8-bit Telugu fonts, in visual
 // order. The writer shapes syllables into glyphs; the reader restores spoken
 // order.
+//
+// In these fonts a syllable has no code of its own: it is drawn from a
+// consonant body, a glyph for the inherent vowel or the vowel sign, glyphs
+// drawn before the body (the AI prefix, the nukta mark, the left part of wide
+// letters) and one subscript glyph (vattu) per further consonant of a
+// conjunct. The tables below map TVXCODE symbol strings to those glyph
+// strings; the writer looks them up forwards, the reader backwards.
+//
+// The tables are filled by the constructor and only read afterwards. Every
+// other operation is const and keeps its working state on the caller's
+// stack, so one converter serves any number of threads at once.
 #pragma once
+
+#include <array>
+#include <string_view>
+
+#include "common/conversion.h"
 
 namespace tvx {
 
 class Tel_TvxCode_Glyph {
   public:
+    using ByteView = std::basic_string_view<unsigned char>;
+    using GlyphPiece = Piece<unsigned char>;
+
+    // Table groups.
+    enum Group : int {
+        kIndependentVowels = 10,
+        kDeadConsonants = 13,
+        kVattus = 14,
+        kSymbols = 15,
+        kKaSsaSyllables = 16,
+    };
+
+    // The most glyph bytes one writer piece holds.
+    static constexpr int kMaxPieceGlyphs = 31;
+    // Marker bytes that only the writer produces and the reader skips.
+    static constexpr unsigned char kMarkerFE = 0xFE;
+    static constexpr unsigned char kMarkerFD = 0xFD;
+
     Tel_TvxCode_Glyph();
+    // The syllable-table list refers to the converter's own tables.
+    Tel_TvxCode_Glyph(const Tel_TvxCode_Glyph&) = delete;
+    Tel_TvxCode_Glyph& operator=(const Tel_TvxCode_Glyph&) = delete;
 
     // TVXCODE -> glyph bytes. Returns the input bytes consumed.
     int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
     // Glyph bytes -> TVXCODE. Returns the input bytes consumed.
     int ReadText(const unsigned char* glyphs, int length, unsigned char* out, int capacity) const;
+
+    // --- Writer steps ------------------------------------------------------
+
+    // One unit (independent vowel, consonant cluster, symbol, dropped code or
+    // control run) at the start of the text; its glyphs go to `unit`.
+    // Returns the symbols consumed, at least 1 unless at the terminator.
+    int WriteUnit(const unsigned char* code, GlyphPiece& unit) const;
+    // One consonant cluster: head, up to four vattu symbols, at most one
+    // vowel. Returns the symbols consumed, 0 when no cluster starts here.
+    int WriteCluster(const unsigned char* code, GlyphPiece& glyphs) const;
+
+    // --- Reader steps ------------------------------------------------------
+
+    // What the reader carries from one unit to the next within one call.
+    struct ReadState {
+        bool previousUnitDead = false;  // the previous unit was a cluster without vowel
+        bool currentUnitDead = false;   // the current cluster has no vowel
+        unsigned char pendingAccent = 0;
+    };
+
+    // One unit at the start of the glyph text; its TVXCODE goes to `code`.
+    // Returns the glyph bytes consumed, 0 when the byte starts nothing.
+    int ReadUnit(ReadState& state, const unsigned char* glyphs, GlyphPiece& code) const;
+    // One syllable with its vattus. Returns the glyph bytes consumed, 0 when
+    // no cluster starts here.
+    int ReadCluster(ReadState& state, const unsigned char* glyphs, GlyphPiece& code) const;
+
+    // --- Table look-ups ----------------------------------------------------
+    // Outputs hold kRowFieldSize bytes and are zero-terminated; on a miss
+    // they are empty and the result is 0.
+
+    // Longest key of the group's table at the start of the TVXCODE text.
+    // Returns the symbols matched.
+    int LookupCode(int group, const unsigned char* code, unsigned char* glyphsOut,
+                   unsigned char* keyOut = nullptr) const;
+    // Longest glyph string of the group's table at the start of the glyph
+    // text. Returns the glyph bytes matched.
+    int LookupText(int group, const unsigned char* glyphs, unsigned char* codeOut) const;
+    // A whole syllable key (head and one vowel). Returns the symbols matched.
+    int LookupSyllable(const unsigned char* key, unsigned char* glyphsOut) const;
+    // Longest syllable glyph string over all syllable tables; on equal
+    // lengths the earlier table of the list wins. Returns the glyph bytes
+    // matched.
+    int SearchSyllableTables(const unsigned char* glyphs, unsigned char* codeOut) const;
+
+  protected:
+    // Construction-time table building.
+    void AddEntry(int group, ByteView key, ByteView glyphs);
+    void AddSyllable(ByteView key, ByteView glyphs);
+
+  private:
+    static constexpr int kConsonantTableCount = 35;
+    static constexpr int kSyllableListSize = 64;
+
+    const CConversionByte2Byte* TableOfGroup(int group) const;
+    CConversionByte2Byte* TableOfGroup(int group);
+    const CConversionByte2Byte* SyllableTableOf(unsigned char consonant) const;
+    int GlyphPieceStep(const unsigned char* code, GlyphPiece& piece) const;
+    int CodePieceStep(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
+
+    CConversionByte2Byte independentVowels_;  // group 10
+    CConversionByte2Byte vattus_;             // group 14
+    CConversionByte2Byte symbols_;            // group 15
+    CConversionByte2Byte deadConsonants_;     // group 13
+    CConversionByte2Byte kaSsaSyllables_;     // group 16
+    std::array<CConversionByte2Byte, kConsonantTableCount> consonantSyllables_;
+    // Entries 0-34: the consonant syllable tables in code order; 35: KA SSA.
+    std::array<const CConversionByte2Byte*, kSyllableListSize> syllableTables_{};
 };
 
 }  // namespace tvx
