@@ -401,7 +401,7 @@ TEST(GlyphTables, CodesWithoutAnyEntry) {
 class GlyphLog : public ::testing::Test {
   protected:
     int Count(int line) const {
-        const std::string log = log_.Text();
+        const std::string log = log_.Contents();
         const std::string record =
             "{ASSERT} tvx_didazo/Tel_TvxCode_Glyph Ln: " + std::to_string(line) + " ";
         int n = 0;
@@ -434,7 +434,7 @@ TEST_F(GlyphLog, BuildingAndShapingTheRealTablesLogsNothing) {
     glyph.WriteText(U8(all), -1, out, sizeof out);
     unsigned char back[65536];
     glyph.ReadText(out, -1, back, sizeof back);
-    EXPECT_FALSE(log_.HasAnyAssert()) << log_.Text();
+    EXPECT_FALSE(log_.HasAnyAssert()) << log_.Contents();
 }
 
 TEST_F(GlyphLog, EveryCheckRecordsItsLine) {
