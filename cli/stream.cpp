@@ -71,7 +71,9 @@ struct BlockResult {
 // One converter thread's working storage.
 struct Worker {
     Workspace workspace;
-    std::vector<unsigned char> output;
+    // The writer's output; never zero-filled, since writers terminate it.
+    std::unique_ptr<unsigned char[]> output;
+    std::size_t outputBytes = 0;
     std::u16string wideInput;
 };
 
@@ -112,9 +114,11 @@ BlockResult ConvertBlock(const tvx_telapai& module, const PropertyStore& propert
         ReadWith(module, properties, worker.workspace, from, input, static_cast<int>(n));
         const unsigned char* pivot = worker.workspace.buffer(0);
         const std::size_t unit = IsWideFormat(to) ? 2 : 1;
-        if (worker.output.size() < std::size_t(size) * unit)
-            worker.output.resize(std::size_t(size) * unit);
-        void* out = worker.output.data();
+        if (worker.outputBytes < std::size_t(size) * unit) {
+            worker.output.reset(new unsigned char[std::size_t(size) * unit]);
+            worker.outputBytes = std::size_t(size) * unit;
+        }
+        void* out = worker.output.get();
 
         bool quoteOpen = false;
         int length = WriteWith(module, properties, pivot, to, out, size, &quoteOpen);

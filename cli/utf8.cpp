@@ -19,18 +19,22 @@ long long Decode(std::string_view text, char16_t* out, Utf8Error& error) {
             ++i;
             continue;
         }
-        // Three-byte sequences (all of Telugu) take the short way.
+        // Three-byte sequences (all of Telugu) take the short way: two
+        // continuation bytes, no overlong form (E0 needs A0 and above), no
+        // surrogate (ED needs below A0).
         if ((lead & 0xF0) == 0xE0 && i + 2 < n) {
             const unsigned char b1 = bytes[i + 1];
             const unsigned char b2 = bytes[i + 2];
-            if (((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80)) {
-                const char32_t cp3 = (char32_t(lead & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) |
-                                     char32_t(b2 & 0x3F);
-                if (cp3 >= 0x800 && (cp3 < 0xD800 || cp3 > 0xDFFF)) {
-                    if constexpr (kWrite) *o++ = static_cast<char16_t>(cp3);
-                    i += 3;
-                    continue;
+            const bool continuation = ((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80);
+            const bool shortest = (lead != 0xE0) | (b1 >= 0xA0);
+            const bool notSurrogate = (lead != 0xED) | (b1 < 0xA0);
+            if (continuation & shortest & notSurrogate) {
+                if constexpr (kWrite) {
+                    *o++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) |
+                                                 (b2 & 0x3F));
                 }
+                i += 3;
+                continue;
             }
         }
         int extra;
@@ -95,11 +99,16 @@ bool ValidateUtf8(std::string_view text, Utf8Error& error) {
 }
 
 std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {
-    std::string out;
-    out.reserve(text.size() * 3);
+    std::string out(text.size() * 3, '\0');
+    char* o = out.data();
+    const auto put = [&o](unsigned value) { *o++ = static_cast<char>(value); };
     std::size_t bad = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
+        if (cp < 0x80) {
+            put(cp);
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
@@ -108,22 +117,21 @@ std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {
             cp = 0xFFFD;
             ++bad;
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        if (cp < 0x800) {
+            put(0xC0 | (cp >> 6));
+            put(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            put(0xE0 | (cp >> 12));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            put(0xF0 | (cp >> 18));
+            put(0x80 | ((cp >> 12) & 0x3F));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     if (unpaired) *unpaired = bad;
     return out;
 }

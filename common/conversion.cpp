@@ -5,31 +5,43 @@
 namespace tvx {
 
 template <class From, class To>
-void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
-                                    std::basic_string_view<To> to, int mode) {
+void OrderedArray<From, To>::Insert(std::basic_string_view<From> from, std::basic_string_view<To> to,
+                                    int mode) {
+    ++count_;
+    // A row with an empty search string is never found; it is counted but not stored.
+    if (from.empty()) return;
     Row row;
     for (std::size_t i = 0; i < from.size(); ++i) row.from[i] = from[i];
     row.fromLength = static_cast<std::int32_t>(from.size());
     for (std::size_t i = 0; i < to.size(); ++i) row.to[i] = to[i];
     row.toLength = static_cast<std::int32_t>(to.size());
-    ++count_;
-    // A row with an empty search string is never found; it is counted but not stored.
-    if (row.fromLength == 0) return;
-    auto& bucket = buckets_[BucketOf(row.from[0])];
+
+    Probe probe;
+    for (std::size_t i = 0; i < from.size() && i < std::size_t(kPrefixUnits); ++i) {
+        probe.prefix[i] = from[i];
+    }
+    probe.fromLength = static_cast<std::uint8_t>(from.size());
+    probe.toLength = static_cast<std::uint8_t>(to.size());
+    probe.row = static_cast<std::uint32_t>(rows_.size());
+    rows_.push_back(row);
+
+    auto& bucket = buckets_[BucketOf(from[0])];
     if (mode == kInsertAtFront) {
-        bucket.insert(bucket.begin(), row);
+        bucket.insert(bucket.begin(), probe);
         return;
     }
     if (mode == kAppend) {
-        bucket.push_back(row);
+        bucket.push_back(probe);
         return;
     }
+    // Before the first row with a shorter search string, or with one as long
+    // and a longer other string.
     auto at = bucket.begin();
     for (; at != bucket.end(); ++at) {
-        if (at->fromLength < row.fromLength) break;
-        if (at->fromLength == row.fromLength && at->toLength > row.toLength) break;
+        if (at->fromLength < probe.fromLength) break;
+        if (at->fromLength == probe.fromLength && at->toLength > probe.toLength) break;
     }
-    bucket.insert(at, row);
+    bucket.insert(at, probe);
 }
 
 template <class Key, class Value>

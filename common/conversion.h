@@ -88,34 +88,53 @@ struct ConversionRow {
 
 template <class From, class To>
 class OrderedArray {
-  public:
+public:
     using Row = ConversionRow<From, To>;
 
     void Insert(std::basic_string_view<From> from, std::basic_string_view<To> to, int mode);
 
     // First row whose search string starts the zero-terminated input, or null.
     const Row* Find(const From* input) const {
-        const auto& bucket = buckets_[BucketOf(input[0])];
-        for (const Row& row : bucket) {
-            if (StartsWith(input, row)) return &row;
+        for (const Probe& probe : buckets_[BucketOf(input[0])]) {
+            if (Matches(input, probe)) return &rows_[probe.row];
         }
         return nullptr;
     }
 
     std::size_t size() const { return count_; }
 
-  private:
+private:
+    // What a look-up scans: the first units of a row's search string, its
+    // lengths and where the row is. Rows stay in `rows_` in the order they
+    // were added; each bucket keeps its probes in the array's order.
+    static constexpr int kPrefixUnits = 4;
+    struct Probe {
+        From prefix[kPrefixUnits]{};
+        std::uint8_t fromLength = 0;
+        std::uint8_t toLength = 0;
+        std::uint32_t row = 0;
+    };
+
     static std::size_t BucketOf(From unit) { return static_cast<std::size_t>(unit) & 0xFF; }
-    static bool StartsWith(const From* input, const Row& row) {
-        // The input's terminator differs from every key unit, so the loop
-        // never reads past the end of the input.
-        for (std::int32_t i = 0; i < row.fromLength; ++i) {
+
+    bool Matches(const From* input, const Probe& probe) const {
+        // The input's terminator differs from every key unit, so the
+        // comparison stops before it can read past the end of the input.
+        const int length = probe.fromLength;
+        const int prefix = length < kPrefixUnits ? length : kPrefixUnits;
+        for (int i = 0; i < prefix; ++i) {
+            if (input[i] != probe.prefix[i]) return false;
+        }
+        if (length <= kPrefixUnits) return true;
+        const Row& row = rows_[probe.row];
+        for (int i = kPrefixUnits; i < length; ++i) {
             if (input[i] != row.from[i]) return false;
         }
         return true;
     }
 
-    std::array<std::vector<Row>, 256> buckets_;
+    std::vector<Row> rows_;
+    std::array<std::vector<Probe>, 256> buckets_;
     std::size_t count_ = 0;
 };
 
@@ -285,10 +304,11 @@ int RunDriver(const In* input, int length, Out* output, int capacity, Step&& ste
         piece.clear();
         int consumed = step(input + position, piece);
         if (consumed <= 0) consumed = 1;  // never loop in place
-        if (written + piece.length() + 1 > capacity) break;
-        for (int i = 0; i < piece.length(); ++i) output[written + i] = piece[i];
-        written += piece.length();
-        output[written] = 0;
+        const int pieceLength = piece.length();
+        if (written + pieceLength + 1 > capacity) break;
+        const Out* units = piece.data();
+        for (int i = 0; i < pieceLength; ++i) output[written + i] = units[i];
+        written += pieceLength;
         position += consumed;
     }
     piece.clear();
@@ -296,8 +316,9 @@ int RunDriver(const In* input, int length, Out* output, int capacity, Step&& ste
     if (!piece.empty() && written + piece.length() + 1 <= capacity) {
         for (int i = 0; i < piece.length(); ++i) output[written + i] = piece[i];
         written += piece.length();
-        output[written] = 0;
     }
+    // Nothing reads the output before the loop ends, so it is terminated once.
+    output[written] = 0;
     return position;
 }
 
