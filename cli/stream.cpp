@@ -1,5 +1,6 @@
 #include "cli/stream.h"
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -205,8 +207,8 @@ class BlockReader {
         // Read just past the block size, so that the tail left after a cut
         // (the part of a line beyond the last line end) stays short.
         const std::size_t want = blockBytes_ + 4096;
-        const std::size_t chunk =
-            pending_.size() < want ? want - pending_.size() : std::max<std::size_t>(blockBytes_, 4096);
+        const std::size_t chunk = pending_.size() < want ? want - pending_.size()
+                                                         : std::max<std::size_t>(blockBytes_, 4096);
         const std::size_t old = pending_.size();
         pending_.resize(old + chunk);
         const std::size_t got = std::fread(pending_.data() + old, 1, chunk, in_);
@@ -288,16 +290,114 @@ std::size_t FindBlockEnd(Format from, std::string_view text, std::size_t limit, 
     return atEnd ? text.size() : 0;
 }
 
-void CheckInputBlock(Format from, std::string_view block, std::uint64_t offset,
-                     const std::string& what) {
+namespace {
+
+struct Problem {
+    std::uint64_t offset = 0;
+    std::string message;
+};
+
+// The first problem of an input block, if any.
+std::optional<Problem> FindProblem(Format from, std::string_view block, std::uint64_t offset,
+                                   const std::string& what) {
+    std::optional<Problem> first;
     if (IsWideFormat(from)) {
         Utf8Error error{};
         if (!ValidateUtf8(block, error)) {
-            throw StreamError{what + ": invalid UTF-8 at byte offset " +
-                              std::to_string(offset + error.offset)};
+            first = Problem{offset + error.offset, what + ": invalid UTF-8 at byte offset " +
+                                                       std::to_string(offset + error.offset)};
         }
     }
-    CheckNoNul(from, block, offset, what);
+    const std::size_t nul = block.find('\0');
+    if (nul != std::string_view::npos && (!first || offset + nul < first->offset)) {
+        first = Problem{offset + nul, what + ": NUL character at byte offset " +
+                                          std::to_string(offset + nul) +
+                                          " (the library's text cannot hold NUL)"};
+    }
+    return first;
+}
+
+// Where the UTF-8 sequence that holds byte `at` of the file begins.
+std::uint64_t SequenceStart(int fd, std::uint64_t at) {
+    unsigned char bytes[4];
+    const std::uint64_t from = at >= 3 ? at - 3 : 0;
+    const ssize_t got = ::pread(fd, bytes, std::size_t(at - from + 1), off_t(from));
+    if (got <= 0) return at;
+    for (std::uint64_t i = at; i > from; --i) {
+        if ((bytes[i - from] & 0xC0) != 0x80) return i;
+    }
+    return (bytes[0] & 0xC0) != 0x80 ? from : at;
+}
+
+// Checks the bytes [begin, end) of the file, in chunks.
+std::optional<Problem> CheckRange(int fd, std::uint64_t begin, std::uint64_t end, Format from,
+                                  const std::string& what) {
+    constexpr std::size_t kChunk = 1 << 20;
+    std::vector<char> buffer(kChunk + 4);
+    std::size_t carried = 0;
+    std::uint64_t position = begin;
+    while (position < end) {
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(kChunk, end - position));
+        const ssize_t got = ::pread(fd, buffer.data() + carried, want, off_t(position));
+        if (got <= 0) {
+            return Problem{position,
+                           "cannot read " + what + ": " + std::strerror(got < 0 ? errno : EIO)};
+        }
+        position += std::uint64_t(got);
+        std::size_t length = carried + std::size_t(got);
+        // Keep an unfinished sequence at the end for the next chunk.
+        std::size_t cut = length;
+        if (position < end) {
+            std::size_t lead = length;
+            while (lead > 0 && length - lead < 3 &&
+                   (static_cast<unsigned char>(buffer[lead - 1]) & 0xC0) == 0x80) {
+                --lead;
+            }
+            if (lead > 0 && static_cast<unsigned char>(buffer[lead - 1]) >= 0xC0) cut = lead - 1;
+        }
+        const std::uint64_t chunkOffset = position - length;
+        if (auto problem =
+                FindProblem(from, std::string_view(buffer.data(), cut), chunkOffset, what)) {
+            return problem;
+        }
+        carried = length - cut;
+        std::memmove(buffer.data(), buffer.data() + cut, carried);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void CheckInputBlock(Format from, std::string_view block, std::uint64_t offset,
+                     const std::string& what) {
+    if (auto problem = FindProblem(from, block, offset, what)) throw StreamError{problem->message};
+}
+
+void CheckFile(int fd, std::uint64_t size, Format from, int jobs, const std::string& what) {
+    const int parts = std::max(1, std::min<int>(jobs, int(size >> 20) + 1));
+    std::vector<std::uint64_t> bounds(std::size_t(parts) + 1, size);
+    bounds[0] = 0;
+    for (int k = 1; k < parts; ++k)
+        bounds[std::size_t(k)] = SequenceStart(fd, size * std::uint64_t(k) / std::uint64_t(parts));
+    std::vector<std::optional<Problem>> problems(static_cast<std::size_t>(parts));
+    std::vector<std::thread> threads;
+    for (int k = 0; k < parts; ++k) {
+        const auto part = std::size_t(k);
+        const auto run = [&, part] {
+            if (bounds[part] < bounds[part + 1]) {
+                problems[part] = CheckRange(fd, bounds[part], bounds[part + 1], from, what);
+            }
+        };
+        if (k + 1 < parts) {
+            threads.emplace_back(run);
+        } else {
+            run();
+        }
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& problem : problems) {
+        if (problem) throw StreamError{problem->message};
+    }
 }
 
 void StreamConvert(std::FILE* in, std::FILE* out, Format from, Format to,
@@ -305,10 +405,12 @@ void StreamConvert(std::FILE* in, std::FILE* out, Format from, Format to,
                    const std::string& inputName) {
     const tvx_telapai& module = Module();
     if (!module.ready()) throw StreamError{"the library did not start"};
-    BlockReader reader(in, from, options.blockBytes, inputName);
+    const int jobs = std::max(1, options.jobs);
+    const std::size_t blockBytes =
+        options.blockBytes ? options.blockBytes : (jobs == 1 ? 1 << 20 : 256 << 10);
+    BlockReader reader(in, from, blockBytes, inputName);
     OrderedWriter writer(out);
     Progress progress(options.progress, options.totalBytes);
-    const int jobs = std::max(1, options.jobs);
 
     if (jobs == 1) {
         Worker worker;
@@ -333,7 +435,7 @@ void StreamConvert(std::FILE* in, std::FILE* out, Format from, Format to,
     std::deque<std::shared_ptr<Slot>> window;
     std::deque<std::shared_ptr<Slot>> queue;
     bool finished = false;
-    const std::size_t maxInFlight = std::size_t(jobs) * 2;
+    const std::size_t maxInFlight = std::size_t(jobs) + 2;
 
     std::vector<std::thread> threads;
     for (int i = 0; i < jobs; ++i) {

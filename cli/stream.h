@@ -17,7 +17,7 @@ namespace tvx::cli {
 
 struct StreamOptions {
     int jobs = 1;
-    std::size_t blockBytes = 1 << 20;
+    std::size_t blockBytes = 0;     // 0: 1 MiB on one thread, 256 KiB a block on several
     bool progress = false;         // draw a progress bar on standard error
     std::uint64_t totalBytes = 0;  // input size when known, for the progress bar
 };
@@ -43,6 +43,10 @@ std::size_t FindBlockEnd(Format from, std::string_view text, std::size_t limit, 
 // whole input. Throws StreamError.
 void CheckInputBlock(Format from, std::string_view block, std::uint64_t offset,
                      const std::string& what);
+
+// Checks a whole regular file the same way, on up to `jobs` threads, before
+// anything of it is converted; the first problem in the file is reported.
+void CheckFile(int fd, std::uint64_t size, Format from, int jobs, const std::string& what);
 
 // Converts `in` to `out`. Throws StreamError on bad input or a failed write.
 void StreamConvert(std::FILE* in, std::FILE* out, Format from, Format to,

@@ -296,28 +296,6 @@ long ParseCount(const std::string& text, const char* what, long minimum, long ma
     return value;
 }
 
-// A regular input file is checked whole before anything is written, so that
-// bad input leaves no partial output behind.
-void CheckWholeFile(std::FILE* file, Format from, const std::string& shown) {
-    std::string pending;
-    std::uint64_t offset = 0;
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        pending.append(chunk, got);
-        // Check up to the last line end, so that no UTF-8 sequence is split.
-        const std::size_t end = pending.rfind('\n');
-        if (end == std::string::npos && pending.size() < (std::size_t(1) << 24)) continue;
-        const std::size_t cut = end == std::string::npos ? pending.size() : end + 1;
-        tvx::cli::CheckInputBlock(from, std::string_view(pending).substr(0, cut), offset, shown);
-        offset += cut;
-        pending.erase(0, cut);
-    }
-    if (std::ferror(file)) throw RunError{"cannot read " + shown + ": " + std::strerror(errno)};
-    tvx::cli::CheckInputBlock(from, pending, offset, shown);
-    std::rewind(file);
-}
-
 int RunConvert(const Arguments& args) {
     if (args.help) return std::fputs(kConvertHelp, stdout), kExitOk;
     RejectUnknown(args, {"--from", "--to", "--jobs", "--block-size"}, {"--progress", "--quiet"});
@@ -354,7 +332,9 @@ int RunConvert(const Arguments& args) {
     }
     if (regular) {
         options.totalBytes = static_cast<std::uint64_t>(info.st_size);
-        CheckWholeFile(file, input, shown);
+        // Checked whole before anything is written, so that bad input leaves
+        // no partial output behind.
+        tvx::cli::CheckFile(fileno(file), options.totalBytes, input, options.jobs, shown);
     }
     constexpr std::uint64_t kLargeFile = 16u << 20;
     options.progress =

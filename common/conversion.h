@@ -120,9 +120,15 @@ private:
     bool Matches(const From* input, const Probe& probe) const {
         // The input's terminator differs from every key unit, so the
         // comparison stops before it can read past the end of the input.
+        // Narrow buckets hold one first unit each, so only wide rows need
+        // their first unit compared.
         const int length = probe.fromLength;
+        if constexpr (sizeof(From) > 1) {
+            if (input[0] != probe.prefix[0]) return false;
+        }
+        if (length == 1) return true;
         const int prefix = length < kPrefixUnits ? length : kPrefixUnits;
-        for (int i = 0; i < prefix; ++i) {
+        for (int i = 1; i < prefix; ++i) {
             if (input[i] != probe.prefix[i]) return false;
         }
         if (length <= kPrefixUnits) return true;
