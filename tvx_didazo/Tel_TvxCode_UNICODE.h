@@ -1,16 +1,18 @@
-// "UNICODE": Telugu in UTF-16.
+// "UNICODE": Telugu in UTF-16 (U+0C00-U+0C7F), on the generic engine.
 #pragma once
+
+#include "common/TvxCode_UNICODE.h"
 
 namespace tvx {
 
-class Tel_TvxCode_UNICODE {
+class Tel_TvxCode_UNICODE : public TvxCode_UNICODE {
   public:
     Tel_TvxCode_UNICODE();
 
-    // TVXCODE -> UTF-16. Length in bytes, capacity in UTF-16 units.
-    int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
-    // UTF-16 -> TVXCODE. Length in UTF-16 units, capacity in bytes.
-    int ReadText(const char16_t* text, int length, unsigned char* out, int capacity) const;
+    char16_t Virama() const override;
+    bool IsIndependentVowel(char16_t unit) const override;
+    bool IsVowelSign(char16_t unit) const override;
+    bool IsConsonant(char16_t unit) const override;
 };
 
 }  // namespace tvx

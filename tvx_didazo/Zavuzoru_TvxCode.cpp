@@ -1,14 +1,205 @@
-// PLACEHOLDER: replaced by the ZAVUZORU converter.
 #include "tvx_didazo/Zavuzoru_TvxCode.h"
+
+#include <utility>
+
+#include "common/diag_log.h"
+#include "common/group_selectors.h"
+#include "common/tvxcode.h"
+
 namespace tvx {
-Zavuzoru_TvxCode::Zavuzoru_TvxCode() = default;
-int Zavuzoru_TvxCode::ToTvxCode(const unsigned char*, int, unsigned char* out, int capacity) const {
-    if (capacity > 0) out[0] = 0;
-    return 0;
+
+namespace {
+constexpr const char* kSourceUnit = "tvx_didazo/Zavuzoru_TvxCode";
+constexpr int kLineAdd = 205;
+constexpr int kLineReadLookup = 281;
+constexpr int kLineWriteLookup = 406;
+
+// Tables in order of addition. Within one code, the first spelling listed is
+// the one the writer produces among spellings of equal length.
+
+constexpr ByteRow kSpecialRows[] = {
+    {"Rs", {RUPEE}},
+};
+
+constexpr ByteRow kVowelRows[] = {
+    {"a", {A}},           {"A", {AA}},  {"aa", {AA}}, {"i", {I}},   {"I", {II}},
+    {"ee", {II}},         {"u", {U}},   {"U", {UU}},  {"oo", {UU}}, {"Ru", {VOCALIC_R}},
+    {"RU", {VOCALIC_RR}}, {"e", {E}},   {"E", {EE}},  {"ai", {AI}}, {"o", {O}},
+    {"O", {OO}},          {"au", {AU}}, {"ou", {AU}},
+};
+
+// Case matters: "ch" is CA but "Ch" is CHA, "sh" is SHA but "Sh" is SSA, and
+// t/T, d/D, n/N, l/L are dental/retroflex pairs.
+constexpr ByteRow kConsonantRows[] = {
+    {"k", {KA}},   {"K", {KHA}},        {"kh", {KHA}},      {"g", {GA}},         {"G", {GHA}},
+    {"gh", {GHA}}, {"~g", {NGA}},       {"c", {CA}},        {"ch", {CA}},        {"C", {CHA}},
+    {"Ch", {CHA}}, {"j", {JA}},         {"J", {JHA}},       {"jh", {JHA}},       {"~j", {NYA}},
+    {"T", {TTA}},  {"Th", {TTHA}},      {"D", {DDA}},       {"Dh", {DDHA}},      {"N", {NNA}},
+    {"t", {TA}},   {"th", {THA}},       {"d", {DA}},        {"dh", {DHA}},       {"n", {NA}},
+    {"p", {PA}},   {"P", {PHA}},        {"ph", {PHA}},      {"b", {BA}},         {"B", {BHA}},
+    {"bh", {BHA}}, {"m", {MA}},         {"y", {YA}},        {"Y", {YA}},         {"r", {RA}},
+    {"rx", {RRA}}, {"l", {LA}},         {"v", {VA}},        {"w", {VA}},         {"S", {SHA}},
+    {"sh", {SHA}}, {"Sh", {SSA}},       {"s", {SA}},        {"h", {HA}},         {"~h", {HA}},
+    {"L", {LLA}},  {"cx", {CA, NUKTA}}, {"z", {JA, NUKTA}}, {"jx", {JA, NUKTA}},
+};
+
+// The shapes # $ & ^ belong to accents and signs, so those punctuation marks
+// take a leading tilde. The at sign is an accent; AT has no spelling.
+constexpr ByteRow kOtherRows[] = {
+    {"~M", {CANDRABINDU}}, {"M", {ANUSVARA}},      {"H", {VISARGA}},      {"^", {JOINER}},
+    {"^^", {NON_JOINER}},  {" ", {SPACE}},         {"!", {EXCLAMATION}},  {"\"", {QUOTATION}},
+    {"~#", {NUMBER_SIGN}}, {"~$", {DOLLAR}},       {"%", {PERCENT}},      {"~&", {AMPERSAND}},
+    {"'", {APOSTROPHE}},   {"(", {LEFT_PAREN}},    {")", {RIGHT_PAREN}},  {"*", {ASTERISK}},
+    {"+", {PLUS}},         {",", {COMMA}},         {"-", {HYPHEN}},       {".", {FULL_STOP}},
+    {"/", {SLASH}},        {":", {COLON}},         {";", {SEMICOLON}},    {"<", {LESS_THAN}},
+    {"=", {EQUALS}},       {">", {GREATER_THAN}},  {"?", {QUESTION}},     {"[", {LEFT_BRACKET}},
+    {"\\", {BACKSLASH}},   {"]", {RIGHT_BRACKET}}, {"~^", {CIRCUMFLEX}},  {"_", {UNDERSCORE}},
+    {"`", {GRAVE}},        {"{", {LEFT_BRACE}},    {"|", {VERTICAL_BAR}}, {"}", {RIGHT_BRACE}},
+    {"~", {TILDE}},        {"~~", {TILDE}},        {"&", {AVAGRAHA}},     {"q", {ACCENT_1}},
+    {"Q", {ACCENT_4}},     {"V", {ACCENT_7}},      {"W", {ACCENT_6}},     {"#", {ACCENT_2}},
+    {"$", {ACCENT_3}},     {"@", {ACCENT_5}},      {"0", {DIGIT_0}},      {"1", {DIGIT_1}},
+    {"2", {DIGIT_2}},      {"3", {DIGIT_3}},       {"4", {DIGIT_4}},      {"5", {DIGIT_5}},
+    {"6", {DIGIT_6}},      {"7", {DIGIT_7}},       {"8", {DIGIT_8}},      {"9", {DIGIT_9}},
+};
+
+// Consonants whose spelling followed by "h" is itself a spelling: before HA
+// the writer separates them with a tilde ("k~h", not "kh").
+constexpr unsigned char kAspirateForming[] = {KA, GA, CA, CHA, JA,  TTA, DDA,
+                                              TA, DA, PA, BA,  SHA, SA};
+
+// Codes whose spelling begins with a tilde, or would make a tilde spelling
+// after a single tilde: after TILDE the writer doubles the tilde.
+constexpr unsigned char kTildeFollowers[] = {
+    TILDE,      NUMBER_SIGN, ACCENT_2, DOLLAR, ACCENT_3, AMPERSAND,   AVAGRAHA, CIRCUMFLEX, JOINER,
+    NON_JOINER, NGA,         GA,       NYA,    JA,       CANDRABINDU, ANUSVARA, HA};
+
+template <std::size_t N>
+constexpr bool IsIn(const unsigned char (&set)[N], unsigned char code) {
+    for (unsigned char member : set) {
+        if (member == code) return true;
+    }
+    return false;
 }
-int Zavuzoru_TvxCode::FromTvxCode(const unsigned char*, int, unsigned char* out,
+
+// The reader's groups in the order it tries them. The first group that
+// matches decides, even where a later group holds a longer key.
+constexpr int kReadOrder[] = {kGroupSpecial, kGroupVowels, kGroupConsonants, kGroupOther};
+}  // namespace
+
+Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
+    Add(kGroupSpecial, kSpecialRows);
+    Add(kGroupVowels, kVowelRows);
+    Add(kGroupConsonants, kConsonantRows);
+    Add(kGroupOther, kOtherRows);
+}
+
+CConversionByte2Byte* Zavuzoru_TvxCode::Table(int selector) {
+    return const_cast<CConversionByte2Byte*>(std::as_const(*this).Table(selector));
+}
+
+const CConversionByte2Byte* Zavuzoru_TvxCode::Table(int selector) const {
+    switch (selector) {
+        case kGroupSpecial:
+            return &special_;
+        case kGroupVowels:
+            return &vowels_;
+        case kGroupConsonants:
+            return &consonants_;
+        case kGroupOther:
+            return &other_;
+        default:
+            return nullptr;
+    }
+}
+
+void Zavuzoru_TvxCode::Add(int selector, const ByteRow* rows, std::size_t count, int direction) {
+    CConversionByte2Byte* table = Table(selector);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!table) {
+            ReportAssert(kSourceUnit, kLineAdd, 0);
+            continue;
+        }
+        table->Add(rows[i].key.view(), rows[i].value.view(), direction, kOrdered);
+    }
+}
+
+const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(
+    int selector, const unsigned char* text) const {
+    const CConversionByte2Byte* table = Table(selector);
+    if (!table) {
+        ReportAssert(kSourceUnit, kLineReadLookup, 0);
+        return nullptr;
+    }
+    return table->FindForward(text);
+}
+
+const CConversionByte2Byte::ReverseRow* Zavuzoru_TvxCode::FindCode(
+    int selector, const unsigned char* code) const {
+    const CConversionByte2Byte* table = Table(selector);
+    if (!table) {
+        ReportAssert(kSourceUnit, kLineWriteLookup, 0);
+        return nullptr;
+    }
+    return table->FindReverse(code);
+}
+
+int Zavuzoru_TvxCode::ReadStep(const unsigned char* text, Piece<unsigned char>& piece) const {
+    for (int selector : kReadOrder) {
+        if (const auto* row = FindSpelling(selector, text)) {
+            piece.append(row->target());
+            return row->fromLength;
+        }
+    }
+    return StepFallback(text, piece);
+}
+
+int Zavuzoru_TvxCode::WriteStep(const unsigned char* code, Piece<unsigned char>& piece) const {
+    // The step only starts on a code, so the code after it (or the
+    // terminator) is there to look at.
+    const unsigned char current = code[0];
+    const unsigned char next = code[1];
+    if (const auto* row = FindCode(kGroupSpecial, code)) {
+        piece.append(row->target());
+        return row->fromLength;
+    }
+    if (const auto* row = FindCode(kGroupVowels, code)) {
+        piece.append(row->target());
+        // "a" then "i" would read back as AI.
+        if (IsVowelCode(next)) {
+            piece.push('^');
+            piece.push('^');
+        }
+        return row->fromLength;
+    }
+    if (const auto* row = FindCode(kGroupConsonants, code)) {
+        piece.append(row->target());
+        // "k" then "h" would read back as KHA; "~h" is HA as well.
+        if (next == HA && IsIn(kAspirateForming, current)) piece.push('~');
+        return row->fromLength;
+    }
+    if (const auto* row = FindCode(kGroupOther, code)) {
+        piece.append(row->target());
+        // "~" then "M" would read back as CANDRABINDU; "~~" is TILDE as well.
+        if (current == TILDE && IsIn(kTildeFollowers, next)) piece.push('~');
+        return row->fromLength;
+    }
+    return StepFallback(code, piece);
+}
+
+int Zavuzoru_TvxCode::ToTvxCode(const unsigned char* text, int length, unsigned char* out,
+                                int capacity) const {
+    return RunDriver(text, length, out, capacity,
+                     [this](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return ReadStep(at, piece);
+                     });
+}
+
+int Zavuzoru_TvxCode::FromTvxCode(const unsigned char* code, int length, unsigned char* out,
                                   int capacity) const {
-    if (capacity > 0) out[0] = 0;
-    return 0;
+    return RunDriver(code, length, out, capacity,
+                     [this](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return WriteStep(at, piece);
+                     });
 }
+
 }  // namespace tvx

@@ -1,5 +1,11 @@
 // "ZAVUZORU": romanised Telugu as a user types it. Reader and writer share
 // four tables, looked up forward when reading and in reverse when writing.
+//
+// The reader is a pure tokeniser: it spells out every sound the text spells,
+// the vowel after a consonant included, and inserts nothing of its own. The
+// writer picks, for each code, the spelling that its table puts first (the
+// shortest, then the first added) and adds a separator where two neighbouring
+// spellings would otherwise read back as something else.
 #pragma once
 
 #include "common/conversion.h"
@@ -15,6 +21,35 @@ class Zavuzoru_TvxCode {
     int ToTvxCode(const unsigned char* text, int length, unsigned char* out, int capacity) const;
     // TVXCODE -> ZAVUZORU text.
     int FromTvxCode(const unsigned char* code, int length, unsigned char* out, int capacity) const;
+
+    // One step of the reader at `text`: the codes of the spelling found there
+    // (nothing for an unknown character); returns the bytes consumed.
+    int ReadStep(const unsigned char* text, Piece<unsigned char>& piece) const;
+    // One step of the writer at `code`; returns the code bytes consumed.
+    int WriteStep(const unsigned char* code, Piece<unsigned char>& piece) const;
+
+  protected:
+    // Adds rows to a group's table in ordered mode; an unknown selector is
+    // reported and its rows are ignored.
+    void Add(int selector, const ByteRow* rows, std::size_t count, int direction);
+    template <std::size_t N>
+    void Add(int selector, const ByteRow (&rows)[N]) {
+        Add(selector, rows, N, kBothDirections);
+    }
+    // First row of a group that starts the input; an unknown selector is
+    // reported (on the reader's or the writer's line) and matches nothing.
+    const CConversionByte2Byte::ForwardRow* FindSpelling(int selector,
+                                                         const unsigned char* text) const;
+    const CConversionByte2Byte::ReverseRow* FindCode(int selector, const unsigned char* code) const;
+
+  private:
+    CConversionByte2Byte* Table(int selector);
+    const CConversionByte2Byte* Table(int selector) const;
+
+    CConversionByte2Byte special_;
+    CConversionByte2Byte vowels_;
+    CConversionByte2Byte consonants_;
+    CConversionByte2Byte other_;
 };
 
 }  // namespace tvx

@@ -1,8 +1,95 @@
-// PLACEHOLDER: replaced by the string comparison.
+// The string comparison: both strings are brought to collation code and the
+// two code images are compared byte by byte.
+#include "common/diag_log.h"
 #include "tvx_didazo/tvx_didazo.h"
+
 namespace tvx {
-int CompareWith(const tvx_telapai&, Workspace&, Format, const void*, int, Format, const void*,
-                int) {
+
+namespace {
+constexpr const char* kSourceUnit = "tvx_didazo/tvx_didazo";
+constexpr int kLineFirstFormat = 475;
+constexpr int kLineSecondFormat = 518;
+
+// Brings one string of n characters to zero-terminated collation code in
+// `target`, through workspace buffer 3 for its TVXCODE. The ISO 15919
+// readers' codes go to the collation-code writer unnormalised: a code
+// without a collation value simply takes no part. False for a format the
+// comparison does not accept.
+bool ToCollationCode(const tvx_telapai& module, Workspace& workspace, Format format,
+                     const void* text, int n, char16_t* target) {
+    unsigned char* code = workspace.buffer(2);
+    const int size = workspace.size();
+    const int capacity = workspace.wideCapacity();
+    const auto* narrow = static_cast<const unsigned char*>(text);
+    const auto* wide = static_cast<const char16_t*>(text);
+    code[0] = 0;
+    switch (format) {
+        case Format::Zavuzoru:
+            module.zavuzoru.ToTvxCode(narrow, n, code, size);
+            break;
+        case Format::TvxCode:
+            NormaliseTvxCode(module.normaliser, narrow, n, code, size);
+            break;
+        case Format::Ansi:
+            module.glyph.ReadText(narrow, n, code, size);
+            break;
+        case Format::Unicode:
+            module.unicode.ReadText(wide, n, code, size);
+            break;
+        case Format::CollCode: {
+            // Compared exactly as the caller gave it.
+            const int units = n < capacity - 1 ? n : capacity - 1;
+            for (int i = 0; i < units; ++i) target[i] = wide[i];
+            target[units] = 0;
+            return true;
+        }
+        case Format::Iso15919Ansi:
+            iso15919_ansi::ReadText(module.iso15919Ansi, narrow, n, code, size);
+            break;
+        case Format::Iso15919:
+            module.iso15919.ReadText(wide, n, code, size);
+            break;
+        case Format::TvxKbd:
+        case Format::Inscript:
+        case Format::Braille:
+            return false;
+    }
+    module.collCode.WriteText(code, -1, target, capacity);
+    return true;
+}
+
+// Compares the first `units` 16-bit units of two texts as bytes in storage
+// order, each unit low byte first. For the units the collation-code writer
+// makes (controls below 0x20, values sharing the high byte 0xE6) this is the
+// order of the unit values; for other caller-given units the bytes decide.
+// A zero unit is never greater at either byte than a non-zero one, so the
+// comparison always ends at the shorter text's terminator at the latest.
+int CompareStorageOrder(const char16_t* first, const char16_t* second, int units) {
+    for (int i = 0; i < units; ++i) {
+        const unsigned x = first[i];
+        const unsigned y = second[i];
+        if ((x & 0xFF) != (y & 0xFF)) return (x & 0xFF) < (y & 0xFF) ? -1 : 1;
+        if ((x >> 8) != (y >> 8)) return (x >> 8) < (y >> 8) ? -1 : 1;
+    }
     return 0;
 }
+}  // namespace
+
+int CompareWith(const tvx_telapai& module, Workspace& workspace, Format format1, const void* text1,
+                int a, Format format2, const void* text2, int b) {
+    char16_t* first = workspace.wide(0);
+    char16_t* second = workspace.wide(1);
+    if (!ToCollationCode(module, workspace, format1, text1, a, first)) {
+        ReportAssert(kSourceUnit, kLineFirstFormat, 0);
+        return -1;
+    }
+    if (!ToCollationCode(module, workspace, format2, text2, b, second)) {
+        ReportAssert(kSourceUnit, kLineSecondFormat, 0);
+        return -1;
+    }
+    const int length1 = TextLength(first);
+    const int length2 = TextLength(second);
+    return CompareStorageOrder(first, second, length1 > length2 ? length1 : length2);
+}
+
 }  // namespace tvx

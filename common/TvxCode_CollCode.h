@@ -1,0 +1,41 @@
+// The generic collation-code engine: every TVXCODE code becomes one UTF-16
+// unit whose numeric order is the order of the codes, so that comparing two
+// collation-code strings unit by unit orders them alphabetically. A
+// language's class fills the one table, one unit per code.
+//
+// Const and stateless once the table is filled; safe to share between threads.
+#pragma once
+
+#include <cstddef>
+
+#include "common/conversion.h"
+
+namespace tvx {
+
+class TvxCode_CollCode {
+  public:
+    virtual ~TvxCode_CollCode() = default;
+    TvxCode_CollCode(const TvxCode_CollCode&) = delete;
+    TvxCode_CollCode& operator=(const TvxCode_CollCode&) = delete;
+
+    // TVXCODE -> collation code. Length in bytes (-1: to the terminator),
+    // capacity in UTF-16 units with the terminator. Returns the bytes consumed.
+    virtual int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
+    // Collation code -> TVXCODE. Length in UTF-16 units, capacity in bytes.
+    virtual int ReadText(const char16_t* text, int length, unsigned char* out, int capacity) const;
+
+    // One step each way: a code with a value gives its unit (and back); any
+    // other printable unit is dropped; control characters pass unchanged.
+    int WriteUnit(const unsigned char* code, Piece<char16_t>& out) const;
+    int ReadUnit(const char16_t* text, Piece<unsigned char>& out) const;
+
+  protected:
+    TvxCode_CollCode() = default;
+
+    void AddEntries(const WordRow* rows, std::size_t count);
+
+  private:
+    CConversionByte2Word table_;
+};
+
+}  // namespace tvx

@@ -1,0 +1,84 @@
+// The generic engine between TVXCODE and Unicode text of an Indic script.
+//
+// TVXCODE spells a syllable phonetically (consonant code, then vowel code;
+// a consonant with no vowel after it is dead), Unicode graphically
+// (consonant letter, then a vowel sign, the virama, or nothing for the
+// inherent vowel). The engine does the syllable work in both directions from
+// five group tables and four script queries; a script's class fills the
+// tables and answers the queries.
+//
+// All methods are const once the tables are filled: every step keeps its
+// working state on the caller's stack, so one object serves many threads.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/conversion.h"
+#include "common/group_selectors.h"
+
+namespace tvx {
+
+class TvxCode_UNICODE {
+  public:
+    virtual ~TvxCode_UNICODE() = default;
+    TvxCode_UNICODE(const TvxCode_UNICODE&) = delete;
+    TvxCode_UNICODE& operator=(const TvxCode_UNICODE&) = delete;
+
+    // TVXCODE -> UTF-16. Length in bytes (-1: to the terminator), capacity in
+    // UTF-16 units with the terminator. Returns the input bytes consumed.
+    int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
+    // UTF-16 -> TVXCODE. Length in UTF-16 units, capacity in bytes.
+    // Returns the input units consumed.
+    int ReadText(const char16_t* text, int length, unsigned char* out, int capacity) const;
+
+    // One unit of TVXCODE (a syllable, a sign, a run of control codes) to
+    // UTF-16; returns the bytes consumed, at least 1 before the terminator.
+    virtual int WriteUnit(const unsigned char* code, Piece<char16_t>& out) const;
+    // One unit of UTF-16 to TVXCODE; returns the units consumed.
+    virtual int ReadUnit(const char16_t* text, Piece<unsigned char>& out) const;
+
+    // The script's virama.
+    virtual char16_t Virama() const = 0;
+    virtual bool IsIndependentVowel(char16_t unit) const = 0;
+    virtual bool IsVowelSign(char16_t unit) const = 0;
+    virtual bool IsConsonant(char16_t unit) const = 0;
+
+    // Adds code <-> text (text may be null: empty) to a group's table, in
+    // ordered mode. A key that does not suit its group is reported and added
+    // all the same; an unknown group is reported and nothing is added.
+    void AddEntry(int group, const unsigned char* code, const char16_t* text, int direction);
+    // Forward look-up in a group: the key bytes matched, 0 for none (out
+    // empty) or an unknown group. out holds kRowFieldSize units.
+    int LookupCode(int group, const unsigned char* code, char16_t* out) const;
+    // Reverse look-up in a group: the text units matched, 0 for none (out
+    // empty); an unknown group is reported. out holds kRowFieldSize bytes.
+    int LookupText(int group, const char16_t* text, unsigned char* out) const;
+
+  protected:
+    TvxCode_UNICODE() = default;
+
+    // Adds constant rows to a group, both directions, in array order.
+    void AddEntries(int group, const WordRow* rows, std::size_t count);
+    template <std::size_t N>
+    void AddEntries(int group, const WordRow (&rows)[N]) {
+        AddEntries(group, rows, N);
+    }
+
+  private:
+    void Add(int group, std::basic_string_view<unsigned char> code, std::u16string_view text,
+             int direction);
+    CConversionByte2Word* Table(int group);
+    const CConversionByte2Word* Table(int group) const;
+    // Row look-ups for the steps; the group is always one of the five.
+    const CConversionByte2Word::ForwardRow* FindCode(int group, const unsigned char* code) const;
+    const CConversionByte2Word::ReverseRow* FindText(int group, const char16_t* text) const;
+
+    CConversionByte2Word vowels_;
+    CConversionByte2Word vowelSigns_;
+    CConversionByte2Word consonants_;
+    CConversionByte2Word other_;
+    CConversionByte2Word special_;
+};
+
+}  // namespace tvx
