@@ -84,17 +84,18 @@ std::wstring RegisteredProgId() {
     return result;
 }
 
-std::string SystemMessage(HRESULT hr) {
-    char text[kMaxSystemMessage + 1] = {};
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    DWORD n = FormatMessageA(flags, nullptr, static_cast<DWORD>(hr), 0, text, sizeof text, nullptr);
-    if (n == 0) {
-        n = FormatMessageA(flags, nullptr, HRESULT_CODE(hr), 0, text, sizeof text, nullptr);
-    }
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) {
-        text[--n] = 0;
-    }
-    return n > 0 ? std::string(text, n) : std::string(kOutOfMemory);
+// The system's wording of a memory failure, cut to kMaxSystemMessage
+// characters.
+std::string MemoryFailureMessage() {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(E_OUTOFMEMORY), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n > 0 ? std::string(text, n) : std::string(kOutOfMemory);
+    LocalFree(text);
+    while (!message.empty() && std::strchr("\r\n ", message.back())) message.pop_back();
+    if (message.size() > std::size_t(kMaxSystemMessage)) message.resize(kMaxSystemMessage);
+    return message;
 }
 
 }  // namespace
@@ -242,7 +243,7 @@ HRESULT didazo50::Fail(const char* message) {
 
 HRESULT didazo50::FailOutOfMemory() {
     try {
-        return Fail(SystemMessage(E_OUTOFMEMORY).c_str());
+        return Fail(MemoryFailureMessage().c_str());
     } catch (const std::exception&) {
         return Fail(kOutOfMemory);
     }

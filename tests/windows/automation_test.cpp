@@ -90,7 +90,8 @@ TEST_F(Automation, SupportsErrorInfoOnItsOwnInterfaceOnly) {
     }
 }
 
-TEST_F(Automation, ConvertPassesTextThroughTheAnsiCodePage) {
+// Narrow text passes through the ANSI code page, wide text as it is.
+TEST_F(Automation, ConvertTakesAndGivesTextOfEachFormatsWidth) {
     struct Case {
         std::wstring input;
         const wchar_t* inputFormat;
@@ -109,6 +110,10 @@ TEST_F(Automation, ConvertPassesTextThroughTheAnsiCodePage) {
         // Formats without a reader or a writer give empty text, not an error.
         {L"dp", L"BRAILLE", L"TVXCODE", L""},
         {L"dp", L"TVXCODE", L"TVXKBD", L""},
+        {L"telugu", L"ZAVUZORU", L"UNICODE", L"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41"},
+        {L"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41", L"UNICODE", L"ZAVUZORU", L"telugu"},
+        {L"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41", L"unicode", L"COLLCODE",
+         L"\ue689\ue66f\ue699\ue668\ue67c\ue668"},
     };
     for (const Case& c : cases) {
         std::wstring output;
@@ -179,38 +184,75 @@ TEST_F(Automation, ABufferThatCannotGrowFailsAndStaysUsable) {
     EXPECT_EQ(output, L"dp");
 }
 
-TEST_F(Automation, CompareOfEqualStringsIsZero) {
-    Bstr empty(L"");
-    Bstr format(L"TVXCODE");
-    long result = 7;
-    EXPECT_EQ(object->Compare(empty.get(), format.get(), empty.get(), format.get(), &result), S_OK);
-    EXPECT_EQ(result, 0);
+TEST_F(Automation, CompareOrdersStringsOfAnyFormats) {
+    struct Case {
+        const wchar_t* string1;
+        const wchar_t* format1;
+        const wchar_t* string2;
+        const wchar_t* format2;
+        long result;
+    };
+    const Case cases[] = {
+        {L"", L"TVXCODE", L"", L"tvxcode", 0},
+        {L"telugu", L"ZAVUZORU", L"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41", L"UNICODE", 0},
+        {L"", L"ZAVUZORU", L"telugu", L"ZAVUZORU", -1},
+        {L"telugu", L"ZAVUZORU", L"telu", L"ZAVUZORU", 1},
+    };
+    for (const Case& c : cases) {
+        Bstr string1(c.string1);
+        Bstr format1(c.format1);
+        Bstr string2(c.string2);
+        Bstr format2(c.format2);
+        long result = 7;
+        EXPECT_EQ(
+            object->Compare(string1.get(), format1.get(), string2.get(), format2.get(), &result),
+            S_OK);
+        EXPECT_EQ(result, c.result) << c.string1 << L" " << c.string2;
+    }
 }
 
-TEST_F(Automation, ConvertDateAndSetPropertySucceed) {
-    Bstr date(L"10:30");
-    Bstr result;
-    EXPECT_EQ(object->ConvertDate(date.get(), 1, result.out()), S_OK);
-    EXPECT_NE(result.get(), nullptr);
-    Bstr key(L"SOME_KEY");
-    Bstr value(L"value");
-    EXPECT_EQ(object->SetProperty(key.get(), value.get()), S_OK);
-    EXPECT_EQ(object->SetProperty(nullptr, nullptr), S_OK);
+TEST_F(Automation, ConvertDatePutsTheNamesIntoTeluguAndBack) {
+    struct Case {
+        const wchar_t* input;
+        long fromEnglish;
+        const wchar_t* output;
+    };
+    const Case cases[] = {
+        {L"Monday, 5 March 2018", 1, L"sOmavAraM, 5 mArci 2018"},
+        {L"10:30 PM", 1, L"10:30 aparAhna"},
+        {L"AdivAraM", 0, L"SUNDAY"},
+        {L"", 1, L""},
+    };
+    for (const Case& c : cases) {
+        Bstr input(c.input);
+        Bstr result;
+        EXPECT_EQ(object->ConvertDate(input.get(), c.fromEnglish, result.out()), S_OK);
+        EXPECT_EQ(result.str(), c.output);
+    }
 }
 
 // The output buffer starts at 1024 bytes; a date text longer than that comes
 // back whole, since the buffer grows first.
 TEST_F(Automation, ConvertDateKeepsTextLongerThanTheFirstBuffer) {
     std::wstring text;
-    while (text.size() < 3000) text += L"10:30 ";
-    Bstr probe(L"1");
-    Bstr probed;
-    ASSERT_EQ(object->ConvertDate(probe.get(), 1, probed.out()), S_OK);
-    if (probed.str().empty()) GTEST_SKIP() << "this build has no date-name conversion";
+    std::wstring expected;
+    while (text.size() < 3000) {
+        text += L"10:30 ";
+        expected += L"10:30 ";
+    }
+    text += L"MON";
+    expected += L"sOmavAraM";
     Bstr date(text.data(), static_cast<UINT>(text.size()));
     Bstr result;
     ASSERT_EQ(object->ConvertDate(date.get(), 1, result.out()), S_OK);
-    EXPECT_EQ(result.str(), text);
+    EXPECT_EQ(result.str(), expected);
+}
+
+TEST_F(Automation, SetPropertyStoresAnyKey) {
+    Bstr key(L"SOME_KEY");
+    Bstr value(L"value");
+    EXPECT_EQ(object->SetProperty(key.get(), value.get()), S_OK);
+    EXPECT_EQ(object->SetProperty(nullptr, nullptr), S_OK);
 }
 
 TEST_F(Automation, LateBoundCallsGoThroughTheTypeLibrary) {

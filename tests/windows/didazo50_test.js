@@ -48,7 +48,11 @@ var conversions = [
     [[0x64, 0x0C24, 0x70], "TVXCODE", "TVXCODE", "d?p"],
     // No reader for BRAILLE, no writer for TVXKBD: empty text, no error.
     ["dp", "BRAILLE", "TVXCODE", ""],
-    ["dp", "TVXCODE", "TVXKBD", ""]
+    ["dp", "TVXCODE", "TVXKBD", ""],
+    ["telugu", "ZAVUZORU", "UNICODE", [0x0C24, 0x0C46, 0x0C32, 0x0C41, 0x0C17, 0x0C41]],
+    [[0x0C24, 0x0C46, 0x0C32, 0x0C41, 0x0C17, 0x0C41], "UNICODE", "ZAVUZORU", "telugu"],
+    // TVXCODE bytes 137 112 153 104 124 104 read back through Windows-1252.
+    ["telugu", "ZAVUZORU", "TVXCODE", [0x2030, 0x70, 0x2122, 0x68, 0x7C, 0x68]]
 ];
 for (var i = 0; i < conversions.length; i++) {
     var c = conversions[i];
@@ -63,7 +67,10 @@ for (var i = 0; i < conversions.length; i++) {
 
 // Compare: string 1, format 1, string 2, format 2, expected result.
 var comparisons = [
-    ["", "TVXCODE", "", "tvxcode", 0]
+    ["", "TVXCODE", "", "tvxcode", 0],
+    ["telugu", "ZAVUZORU", [0x0C24, 0x0C46, 0x0C32, 0x0C41, 0x0C17, 0x0C41], "UNICODE", 0],
+    ["", "ZAVUZORU", "telugu", "ZAVUZORU", -1],
+    ["telugu", "ZAVUZORU", "telu", "ZAVUZORU", 1]
 ];
 for (var i = 0; i < comparisons.length; i++) {
     var c = comparisons[i];
@@ -77,7 +84,10 @@ for (var i = 0; i < comparisons.length; i++) {
 }
 
 // ConvertDate: input, from English (1) or to English (0), expected output.
-var dates = [];
+var dates = [
+    ["Monday, 5 March 2018", 1, "sOmavAraM, 5 mArci 2018"],
+    ["AdivAraM", 0, "SUNDAY"]
+];
 for (var i = 0; i < dates.length; i++) {
     var c = dates[i];
     var name = "ConvertDate " + c[0] + " " + c[1];
@@ -90,12 +100,11 @@ for (var i = 0; i < dates.length; i++) {
 }
 
 try {
-    check("ConvertDate gives a string", typeof didazo.ConvertDate("10:30", 1) == "string");
     didazo.SetProperty("SOME_KEY", "TRUE");
     check("SetProperty of an unread key leaves conversions alone",
           didazo.Convert("no", "TVXCODE", "TVXCODE") === "dp");
 } catch (e) {
-    check("ConvertDate and SetProperty", false, e.description);
+    check("SetProperty", false, e.description);
 }
 
 // Failures surface as exceptions with the error object's description.

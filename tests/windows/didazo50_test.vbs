@@ -34,7 +34,8 @@ conversions = Array( _
     Array("dp", "TVXCODE", "TVXCODE", "dp"), _
     Array("no", "tvxcode", "TvxCode", "dp"), _
     Array("", "TVXCODE", "TVXCODE", ""), _
-    Array("dp", "BRAILLE", "TVXCODE", "") _
+    Array("dp", "BRAILLE", "TVXCODE", ""), _
+    Array("telugu", "ZAVUZORU", "ZAVUZORU", "telugu") _
 )
 For Each row In conversions
     result = didazo.Convert(row(0), row(1), row(2))
@@ -45,7 +46,10 @@ Next
 ' Compare: string 1, format 1, string 2, format 2, expected result.
 Dim comparisons
 comparisons = Array( _
-    Array("", "TVXCODE", "", "TVXCODE", 0) _
+    Array("", "TVXCODE", "", "TVXCODE", 0), _
+    Array("telugu", "ZAVUZORU", "telugu", "zavuzoru", 0), _
+    Array("", "ZAVUZORU", "telugu", "ZAVUZORU", -1), _
+    Array("telugu", "ZAVUZORU", "telu", "ZAVUZORU", 1) _
 )
 For Each row In comparisons
     result = didazo.Compare(row(0), row(1), row(2), row(3))
@@ -55,14 +59,15 @@ Next
 
 ' ConvertDate: input, from English (1) or to English (0), expected output.
 Dim dates
-dates = Array()
+dates = Array( _
+    Array("Monday, 5 March 2018", 1, "sOmavAraM, 5 mArci 2018"), _
+    Array("AdivAraM", 0, "SUNDAY") _
+)
 For Each row In dates
     result = didazo.ConvertDate(row(0), row(1))
     Check "ConvertDate " & row(0) & " " & row(1), result = row(2), "got " & result
 Next
 
-result = didazo.ConvertDate("10:30", 1)
-Check "ConvertDate gives a string", VarType(result) = vbString, "got type " & VarType(result)
 didazo.SetProperty "SOME_KEY", "TRUE"
 Check "SetProperty of an unread key leaves conversions alone", _
       didazo.Convert("no", "TVXCODE", "TVXCODE") = "dp", ""

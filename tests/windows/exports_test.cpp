@@ -117,6 +117,7 @@ TEST_F(Exports, ConvertRunsTheReaderAndTheWriter) {
         {"no", "tvxcode", "TvxCode", 16, 2, "dp"},
         {"", "TVXCODE", "TVXCODE", 1, 0, ""},
         {"dpdp", "TVXCODE", "TVXCODE", 3, 2, "dp"},
+        {"telugu", "ZAVUZORU", "TVXCODE", 16, 6, "\x89p\x99h|h"},
     };
     for (const ConvertCase& c : cases) {
         char output[64] = "untouched";
@@ -160,12 +161,27 @@ TEST_F(Exports, InvalidFormatNamesAreReportedOnStandardOutput) {
     EXPECT_EQ(printed.rfind("Invalid data format.\r", 0), 0u) << printed;
 }
 
-TEST_F(Exports, CompareOfTwoEmptyStringsIsEqual) {
-    EXPECT_EQ(library.TvxCompare("", "TVXCODE", "", "tvxcode"), 0);
+TEST_F(Exports, ConvertCountsWideOutputInCodeUnits) {
+    wchar_t output[16] = {};
+    EXPECT_EQ(library.TvxConvert("telugu", "ZAVUZORU", output, "UNICODE", 16), 6);
+    EXPECT_STREQ(output, L"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41");
+    char back[16] = {};
+    EXPECT_EQ(library.TvxConvert(output, "UNICODE", back, "ZAVUZORU", sizeof back), 6);
+    EXPECT_STREQ(back, "telugu");
 }
 
-TEST_F(Exports, DateConvertWithCapacityOneGivesAnEmptyOutput) {
-    char output[8] = "xxxxxxx";
+TEST_F(Exports, CompareOrdersStringsOfAnyFormats) {
+    EXPECT_EQ(library.TvxCompare("", "TVXCODE", "", "tvxcode"), 0);
+    EXPECT_EQ(library.TvxCompare("telugu", "ZAVUZORU", L"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41",
+                                 "UNICODE"),
+              0);
+    EXPECT_EQ(library.TvxCompare("telu", "ZAVUZORU", "telugu", "ZAVUZORU"), -1);
+}
+
+TEST_F(Exports, DateConvertReplacesTheNames) {
+    char output[64] = "xxxxxxx";
+    library.TvxDateConvert("Monday, 5 March 2018", 1, output, sizeof output);
+    EXPECT_STREQ(output, "sOmavAraM, 5 mArci 2018");
     library.TvxDateConvert("MONDAY", 1, output, 1);
     EXPECT_STREQ(output, "");
 }
