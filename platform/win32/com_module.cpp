@@ -107,8 +107,12 @@ void NoteProcessEnding() {
 
 }  // namespace com
 
+// The instance handle needs no recording (it is the image base); a start
+// means no objects and no locks yet, and the type library is loaded at the
+// first request rather than under the loader's lock.
 void StartComponentModule() {
     com::lockCount = 0;
+    com::processEnding = false;
 }
 
 void StopComponentModule() {
