@@ -51,6 +51,12 @@ void ShowMessage(const char* text);
 // Writes text to the process's standard output, as the C library's printf does.
 void WriteConsole(const char* text);
 
+// The in-process component server's module state (instance handle, lock
+// count, type library), started and stopped by the module object's hooks;
+// nothing on a platform without one.
+void StartComponentModule();
+void StopComponentModule();
+
 // The locale that every conversion sets on the platform where the library
 // relies on the C library's locale; a no-op where it does not.
 void SetConversionLocale();

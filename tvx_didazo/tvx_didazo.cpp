@@ -142,6 +142,7 @@ bool tvx_telapai::InitInstance() {
         serviceMutex.reset();
         return false;
     }
+    platform::StartComponentModule();
     dateNames.Build();
     iso15919Ansi.Add(ByteSeq{CANDRABINDU}.view(), ByteSeq{0xD1}.view(), kBothDirections, kOrdered);
     iso15919_ansi::BuildTable(iso15919Ansi);
@@ -163,6 +164,7 @@ int tvx_telapai::ExitInstance() {
         serviceMutex.reset();
     }
     scratch.Free();
+    platform::StopComponentModule();
     ready_ = false;
     return 0;
 }

@@ -87,6 +87,10 @@ void WriteConsole(const char* text) {
     std::fflush(stdout);
 }
 
+// No component server here: the library is reached through its exports only.
+void StartComponentModule() {}
+void StopComponentModule() {}
+
 // The library never changes the host's global locale here: doing so from a
 // library call races with every other thread of the host.
 void SetConversionLocale() {}
