@@ -5,43 +5,57 @@
 namespace tvx {
 
 template <class From, class To>
-void OrderedArray<From, To>::Insert(std::basic_string_view<From> from, std::basic_string_view<To> to,
-                                    int mode) {
+void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
+                                    std::basic_string_view<To> to, int mode) {
     ++count_;
     // A row with an empty search string is never found; it is counted but not stored.
     if (from.empty()) return;
-    Row row;
-    for (std::size_t i = 0; i < from.size(); ++i) row.from[i] = from[i];
-    row.fromLength = static_cast<std::int32_t>(from.size());
-    for (std::size_t i = 0; i < to.size(); ++i) row.to[i] = to[i];
-    row.toLength = static_cast<std::int32_t>(to.size());
+    const auto index = static_cast<std::uint32_t>(stored_.size());
+    stored_.push_back({std::basic_string<From>(from), std::basic_string<To>(to)});
 
-    Probe probe;
-    for (std::size_t i = 0; i < from.size() && i < std::size_t(kPrefixUnits); ++i) {
-        probe.prefix[i] = from[i];
-    }
-    probe.fromLength = static_cast<std::uint8_t>(from.size());
-    probe.toLength = static_cast<std::uint8_t>(to.size());
-    probe.row = static_cast<std::uint32_t>(rows_.size());
-    rows_.push_back(row);
-
-    auto& bucket = buckets_[BucketOf(from[0])];
+    const std::size_t bucketIndex = BucketOf(from[0]);
+    auto& bucket = order_[bucketIndex];
+    std::size_t position = bucket.size();
     if (mode == kInsertAtFront) {
-        bucket.insert(bucket.begin(), probe);
-        return;
+        position = 0;
+    } else if (mode == kOrdered) {
+        // Before the first row with a shorter search string, or with one as
+        // long and a longer other string.
+        for (position = 0; position < bucket.size(); ++position) {
+            const Stored& row = stored_[bucket[position]];
+            if (row.from.size() < from.size()) break;
+            if (row.from.size() == from.size() && row.to.size() > to.size()) break;
+        }
     }
-    if (mode == kAppend) {
-        bucket.push_back(probe);
-        return;
+    bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(position), index);
+    // The strings stay where the deque put them, so only the new probe is
+    // made; the buckets after this one start one probe later.
+    probes_.insert(probes_.begin() + static_cast<std::ptrdiff_t>(start_[bucketIndex] + position),
+                   MakeProbe(stored_.back()));
+    for (std::size_t later = bucketIndex + 1; later < start_.size(); ++later) ++start_[later];
+}
+
+template <class From, class To>
+typename OrderedArray<From, To>::Probe OrderedArray<From, To>::MakeProbe(const Stored& stored) {
+    Probe probe;
+    probe.row.from = stored.from.c_str();
+    probe.row.to = stored.to.c_str();
+    probe.row.fromLength = static_cast<std::int32_t>(stored.from.size());
+    probe.row.toLength = static_cast<std::int32_t>(stored.to.size());
+    for (std::size_t i = 0; i < stored.from.size() && i < std::size_t(kPrefixUnits); ++i) {
+        probe.prefix[i] = stored.from[i];
     }
-    // Before the first row with a shorter search string, or with one as long
-    // and a longer other string.
-    auto at = bucket.begin();
-    for (; at != bucket.end(); ++at) {
-        if (at->fromLength < probe.fromLength) break;
-        if (at->fromLength == probe.fromLength && at->toLength > probe.toLength) break;
+    return probe;
+}
+
+template <class From, class To>
+void OrderedArray<From, To>::Rebuild() {
+    probes_.clear();
+    for (std::size_t bucket = 0; bucket < order_.size(); ++bucket) {
+        start_[bucket] = static_cast<std::uint32_t>(probes_.size());
+        for (std::uint32_t index : order_[bucket]) probes_.push_back(MakeProbe(stored_[index]));
     }
-    bucket.insert(at, probe);
+    start_[order_.size()] = static_cast<std::uint32_t>(probes_.size());
 }
 
 template <class Key, class Value>

@@ -20,7 +20,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -74,12 +76,12 @@ struct WordRow {
 };
 
 // One row of an ordered array: the string that is searched and the string it
-// maps to, each zero-terminated and zero-filled.
+// maps to, each zero-terminated.
 template <class From, class To>
 struct ConversionRow {
-    From from[kRowFieldSize]{};
+    const From* from = nullptr;
+    const To* to = nullptr;
     std::int32_t fromLength = 0;
-    To to[kRowFieldSize]{};
     std::int32_t toLength = 0;
 
     std::basic_string_view<To> target() const { return {to, std::size_t(toLength)}; }
@@ -88,41 +90,59 @@ struct ConversionRow {
 
 template <class From, class To>
 class OrderedArray {
-public:
+  public:
     using Row = ConversionRow<From, To>;
+
+    OrderedArray() = default;
+    OrderedArray(const OrderedArray& other)
+        : stored_(other.stored_), order_(other.order_), count_(other.count_) {
+        Rebuild();
+    }
+    OrderedArray& operator=(const OrderedArray& other) {
+        if (this != &other) {
+            stored_ = other.stored_;
+            order_ = other.order_;
+            count_ = other.count_;
+            Rebuild();
+        }
+        return *this;
+    }
 
     void Insert(std::basic_string_view<From> from, std::basic_string_view<To> to, int mode);
 
     // First row whose search string starts the zero-terminated input, or null.
     const Row* Find(const From* input) const {
-        for (const Probe& probe : buckets_[BucketOf(input[0])]) {
-            if (Matches(input, probe)) return &rows_[probe.row];
+        const std::size_t bucket = BucketOf(input[0]);
+        const Probe* end = probes_.data() + start_[bucket + 1];
+        for (const Probe* probe = probes_.data() + start_[bucket]; probe != end; ++probe) {
+            if (Matches(input, *probe)) return &probe->row;
         }
         return nullptr;
     }
 
     std::size_t size() const { return count_; }
 
-private:
-    // What a look-up scans: the first units of a row's search string, its
-    // lengths and where the row is. Rows stay in `rows_` in the order they
-    // were added; each bucket keeps its probes in the array's order.
+  private:
+    // What a look-up scans, bucket after bucket in one block: the row and the
+    // first units of its search string.
     static constexpr int kPrefixUnits = 4;
     struct Probe {
+        Row row;
         From prefix[kPrefixUnits]{};
-        std::uint8_t fromLength = 0;
-        std::uint8_t toLength = 0;
-        std::uint32_t row = 0;
+    };
+    struct Stored {
+        std::basic_string<From> from;
+        std::basic_string<To> to;
     };
 
     static std::size_t BucketOf(From unit) { return static_cast<std::size_t>(unit) & 0xFF; }
 
-    bool Matches(const From* input, const Probe& probe) const {
+    static bool Matches(const From* input, const Probe& probe) {
         // The input's terminator differs from every key unit, so the
         // comparison stops before it can read past the end of the input.
         // Narrow buckets hold one first unit each, so only wide rows need
         // their first unit compared.
-        const int length = probe.fromLength;
+        const int length = probe.row.fromLength;
         if constexpr (sizeof(From) > 1) {
             if (input[0] != probe.prefix[0]) return false;
         }
@@ -131,16 +151,20 @@ private:
         for (int i = 1; i < prefix; ++i) {
             if (input[i] != probe.prefix[i]) return false;
         }
-        if (length <= kPrefixUnits) return true;
-        const Row& row = rows_[probe.row];
         for (int i = kPrefixUnits; i < length; ++i) {
-            if (input[i] != row.from[i]) return false;
+            if (input[i] != probe.row.from[i]) return false;
         }
         return true;
     }
 
-    std::vector<Row> rows_;
-    std::array<std::vector<Probe>, 256> buckets_;
+    static Probe MakeProbe(const Stored& stored);
+    // Lays the probes out bucket by bucket, in each bucket's order (after a copy).
+    void Rebuild();
+
+    std::deque<Stored> stored_;  // the rows' strings; a deque keeps them in place
+    std::array<std::vector<std::uint32_t>, 256> order_;  // each bucket's rows, in array order
+    std::vector<Probe> probes_;
+    std::array<std::uint32_t, 257> start_{};
     std::size_t count_ = 0;
 };
 
