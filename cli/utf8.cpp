@@ -1,11 +1,25 @@
 #include "cli/utf8.h"
 
+#include <array>
+
 namespace tvx::cli {
 
 namespace {
 
-// Decodes into `out` (room for text.size() units), or only checks when `out`
-// is null. Returns the number of UTF-16 units, or -1 with the error offset.
+// Bytes in the sequence that a lead byte starts; 0 where no sequence may start
+// (continuation bytes, C0 and C1, F5 to FF).
+constexpr std::array<unsigned char, 256> kSequenceLength = [] {
+    std::array<unsigned char, 256> length{};
+    for (int b = 0x00; b < 0x80; ++b) length[std::size_t(b)] = 1;
+    for (int b = 0xC2; b < 0xE0; ++b) length[std::size_t(b)] = 2;
+    for (int b = 0xE0; b < 0xF0; ++b) length[std::size_t(b)] = 3;
+    for (int b = 0xF0; b < 0xF5; ++b) length[std::size_t(b)] = 4;
+    return length;
+}();
+
+// Decodes into `out` (room for text.size() units), or only checks when
+// kWrite is false. Returns the number of UTF-16 units, or -1 with the error
+// offset.
 template <bool kWrite>
 long long Decode(std::string_view text, char16_t* out, Utf8Error& error) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -14,68 +28,57 @@ long long Decode(std::string_view text, char16_t* out, Utf8Error& error) {
     char16_t* o = out;
     while (i < n) {
         const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
+        const unsigned length = kSequenceLength[lead];
+        if (length == 1) {
             if constexpr (kWrite) *o++ = lead;
             ++i;
             continue;
         }
-        // Three-byte sequences (all of Telugu) take the short way: two
-        // continuation bytes, no overlong form (E0 needs A0 and above), no
-        // surrogate (ED needs below A0).
-        if ((lead & 0xF0) == 0xE0 && i + 2 < n) {
-            const unsigned char b1 = bytes[i + 1];
-            const unsigned char b2 = bytes[i + 2];
-            const bool continuation = ((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80);
-            const bool shortest = (lead != 0xE0) | (b1 >= 0xA0);
-            const bool notSurrogate = (lead != 0xED) | (b1 < 0xA0);
-            if (continuation & shortest & notSurrogate) {
-                if constexpr (kWrite) {
-                    *o++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) |
-                                                 (b2 & 0x3F));
-                }
-                i += 3;
-                continue;
-            }
-        }
-        int extra;
-        char32_t cp;
-        char32_t minimum;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1, cp = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2, cp = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3, cp = lead & 0x07, minimum = 0x10000;
-        } else {
+        if (length == 0 || i + length > n) {
             error.offset = i;
             return -1;
         }
-        if (i + static_cast<std::size_t>(extra) >= n) {
+        // The second byte's range rules out overlong forms, surrogates and
+        // code points above U+10FFFF.
+        const unsigned char second = bytes[i + 1];
+        const unsigned char lowest = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char highest = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        if (second < lowest || second > highest) {
             error.offset = i;
             return -1;
         }
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char next = bytes[i + k];
-            if ((next & 0xC0) != 0x80) {
-                error.offset = i;
-                return -1;
-            }
-            cp = (cp << 6) | (next & 0x3F);
+        if (length == 2) {
+            if constexpr (kWrite)
+                *o++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (second & 0x3F));
+            i += 2;
+            continue;
         }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        const unsigned char third = bytes[i + 2];
+        if ((third & 0xC0) != 0x80) {
+            error.offset = i;
+            return -1;
+        }
+        if (length == 3) {
+            if constexpr (kWrite) {
+                *o++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((second & 0x3F) << 6) |
+                                             (third & 0x3F));
+            }
+            i += 3;
+            continue;
+        }
+        const unsigned char fourth = bytes[i + 3];
+        if ((fourth & 0xC0) != 0x80) {
             error.offset = i;
             return -1;
         }
         if constexpr (kWrite) {
-            if (cp >= 0x10000) {
-                cp -= 0x10000;
-                *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-                *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-            } else {
-                *o++ = static_cast<char16_t>(cp);
-            }
+            const char32_t cp = ((char32_t(lead) & 0x07) << 18) |
+                                ((char32_t(second) & 0x3F) << 12) |
+                                ((char32_t(third) & 0x3F) << 6) | (char32_t(fourth) & 0x3F);
+            *o++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
         }
-        i += static_cast<std::size_t>(extra) + 1;
+        i += 4;
     }
     return o - out;
 }

@@ -18,6 +18,7 @@
 // const and keep no state, so any number of threads may share a table.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -311,6 +312,27 @@ int StepFallback(const In* at, Piece<Out>& piece) {
     return n;
 }
 
+// Copies a piece into the output. Pieces are mostly one to three units, for
+// which a library copy call would cost more than the copy.
+template <class Unit>
+inline void CopyUnits(const Unit* from, int count, Unit* to) {
+    switch (count) {
+        case 3:
+            to[2] = from[2];
+            [[fallthrough]];
+        case 2:
+            to[1] = from[1];
+            [[fallthrough]];
+        case 1:
+            to[0] = from[0];
+            [[fallthrough]];
+        case 0:
+            return;
+        default:
+            std::copy(from, from + count, to);
+    }
+}
+
 // Runs `step` over the input and appends its pieces to the output.
 //
 // step(const In* at, Piece<Out>& piece) -> units consumed (at least 1);
@@ -336,8 +358,7 @@ int RunDriver(const In* input, int length, Out* output, int capacity, Step&& ste
         if (consumed <= 0) consumed = 1;  // never loop in place
         const int pieceLength = piece.length();
         if (written + pieceLength + 1 > capacity) break;
-        const Out* units = piece.data();
-        for (int i = 0; i < pieceLength; ++i) output[written + i] = units[i];
+        CopyUnits(piece.data(), pieceLength, output + written);
         written += pieceLength;
         position += consumed;
     }
