@@ -82,6 +82,37 @@ TEST(Cli, FullOutputIsAnErrorNotAShortFile) {
     EXPECT_NE(result.err.find("cannot write standard output"), std::string::npos) << result.err;
 }
 
+TEST(Cli, CompareSortDateAndProperties) {
+    struct Case {
+        const char* args;
+        std::string input;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"compare \u0c05\u0c2e\u0c4d\u0c2e \u0c06\u0c35\u0c41", "", "-1\n"},
+        {"compare --format1 ZAVUZORU --format2 UNICODE telugu "
+         "\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41",
+         "", "0\n"},
+        {"compare --format1 TVXKBD --format2 ZAVUZORU ka ka", "", "-1\n"},
+        {"date 'Monday, 5 March 2018 10:30 PM'", "", "sOmavAraM, 5 mArci 2018 10:30 aparAhna\n"},
+        {"date --to-english 'AdivAraM, mE'", "", "SUNDAY, MAY\n"},
+        {"sort --format ZAVUZORU", "gu\nka\naa\nkx\na\nk\n", "a\naa\nkx\nk\nka\ngu\n"},
+        {"-P TVX_KEY_BRL_NEMETH=TRUE convert --from ZAVUZORU --to BRAILLE", "12", "#12"},
+        {"convert --from ZAVUZORU --to BRAILLE", "12", "#AB"},
+        {"-PTVX_KEY_LANGUAGE=marathi convert --from INSCRIPT --to TVXCODE", "!", "d"},
+        {"convert --from INSCRIPT --to TVXCODE", "!", "p"},
+        {"convert --from TVXKBD --to UNICODE", "kfk", "\u0c15\u0c4d\u0c15"},
+        {"convert --from ZAVUZORU --to UNICODE", "telugu\n",
+         "\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41\n"},
+    };
+    for (const auto& c : cases) {
+        // Telugu in the literals is UTF-8, as the shell passes it.
+        const auto result = RunCli(c.args, c.input);
+        EXPECT_EQ(result.status, 0) << c.args << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.args;
+    }
+}
+
 TEST(Utf8, RoundTripsAndRejectsMalformedInput) {
     std::u16string wide;
     cli::Utf8Error error{};
