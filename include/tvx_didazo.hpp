@@ -26,10 +26,6 @@
 #define TVX_CXX_API
 #endif
 
-namespace tvx {
-class PropertyStore;
-}
-
 namespace tvx_didazo {
 
 enum class Format {
@@ -71,10 +67,11 @@ class TVX_CXX_API Properties {
     Properties& Set(std::string_view key, std::string_view value);
     std::optional<std::string> Get(std::string_view key) const;
 
-    const tvx::PropertyStore& store() const { return *store_; }
+    struct Store;  // the library's own
+    const Store& store() const { return *store_; }
 
   private:
-    std::unique_ptr<tvx::PropertyStore> store_;
+    std::unique_ptr<Store> store_;
 };
 
 // A text argument of either width.

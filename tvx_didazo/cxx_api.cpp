@@ -9,6 +9,8 @@
 
 namespace tvx_didazo {
 
+struct Properties::Store : tvx::PropertyStore {};
+
 namespace {
 
 static_assert(static_cast<int>(Format::Braille) == static_cast<int>(tvx::Format::Braille));
@@ -157,16 +159,16 @@ bool CanWrite(Format format) {
     return tvx::HasWriter(Internal(format));
 }
 
-Properties::Properties() : store_(std::make_unique<tvx::PropertyStore>()) {}
+Properties::Properties() : store_(std::make_unique<Store>()) {}
 Properties::~Properties() = default;
 Properties::Properties(const Properties& other)
-    : store_(std::make_unique<tvx::PropertyStore>(*other.store_)) {}
+    : store_(std::make_unique<Store>(*other.store_)) {}
 Properties& Properties::operator=(const Properties& other) {
     if (this != &other) *store_ = *other.store_;
     return *this;
 }
 Properties::Properties(Properties&& other) noexcept : store_(std::move(other.store_)) {
-    other.store_ = std::make_unique<tvx::PropertyStore>();
+    other.store_ = std::make_unique<Store>();
 }
 Properties& Properties::operator=(Properties&& other) noexcept {
     std::swap(store_, other.store_);
