@@ -53,7 +53,7 @@ struct FormatText {
 
 FormatText TextIn(Format format) {
     namespace api = tvx_didazo;
-    const auto apiFormat = static_cast<api::Format>(format);
+    const auto apiFormat = format;
     FormatText text;
     // The keyboard formats have no writer; romanised text exercises their keys.
     const auto source = (format == Format::TvxKbd || format == Format::Inscript)

@@ -1,12 +1,13 @@
 // Streamed and parallel conversion give exactly the bytes of one whole-text
 // conversion, for every pair of formats, wherever the blocks are cut.
+#include "cli/stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "cli/stream.h"
 #include "cli/utf8.h"
 #include "include/tvx_didazo.h"
 #include "include/tvx_didazo.hpp"
@@ -36,7 +37,8 @@ std::string WholeText(Format from, const std::string& input, Format to) {
     const int capacity = TvxConvert(text, FormatName(from), probe, FormatName(to), 0);
     std::vector<char16_t> out(std::size_t(capacity) + 1);
     const int length = TvxConvert(text, FormatName(from), out.data(), FormatName(to), capacity);
-    if (IsWideFormat(to)) return cli::EncodeUtf8(std::u16string_view(out.data(), std::size_t(length)));
+    if (IsWideFormat(to))
+        return cli::EncodeUtf8(std::u16string_view(out.data(), std::size_t(length)));
     return std::string(reinterpret_cast<const char*>(out.data()), std::size_t(length));
 }
 
@@ -78,12 +80,12 @@ const std::u16string& SampleText() {
 // The sample in a format's own external form (keyboard formats get the
 // romanised text, which exercises their keys).
 std::string SampleIn(Format format) {
-    const auto source = (format == Format::TvxKbd || format == Format::Inscript)
-                            ? Format::Zavuzoru
-                            : format;
-    const auto apiSource = static_cast<api::Format>(source);
+    const auto source =
+        (format == Format::TvxKbd || format == Format::Inscript) ? Format::Zavuzoru : format;
+    const auto apiSource = source;
     if (IsWideFormat(source)) {
-        return External(source, api::ConvertToWide(api::Format::Unicode, SampleText(), apiSource), "");
+        return External(source, api::ConvertToWide(api::Format::Unicode, SampleText(), apiSource),
+                        "");
     }
     return api::ConvertToNarrow(api::Format::Unicode, SampleText(), apiSource);
 }
@@ -115,12 +117,16 @@ TEST(Streaming, CutsAnywhereInsideSyllablesWordsQuotesAndControlRuns) {
     };
     const std::string controls(40, '\n');
     const Case cases[] = {
-        {Format::Unicode, cli::EncodeUtf8(u"\u0c15\u0c4d\u0c37\u0c47 \u0c2e\u0c02 \u201c\u0c15\u0c32 \u0c2e\u0c41\u201d ")},
-        {Format::Zavuzoru, "\"kShEmaM\" q kaq ka qQ \"lO\"\n\n\n" + controls + "rAmuDu \"adi\" 12.5 ~~M"},
-        {Format::TvxCode, test::Bytes({34, 122, 100, 32, 171, 32, 122, 100, 171, 172, 32, 34, 10, 10,
-                                       75, 46, 76, 32, 45, 45, 75, 32, 122, 122, 122, 122, 122, 100})},
-        {Format::Ansi, test::Bytes({0x22, 0x85, 0x4F, 0xB5, 0x20, 0x85, 0x86, 0x4F, 0xB5, 0x20, 0x22,
-                                    0x0A, 0x4F, 0xB3, 0x20, 0x43})},
+        {Format::Unicode,
+         cli::EncodeUtf8(
+             u"\u0c15\u0c4d\u0c37\u0c47 \u0c2e\u0c02 \u201c\u0c15\u0c32 \u0c2e\u0c41\u201d ")},
+        {Format::Zavuzoru,
+         "\"kShEmaM\" q kaq ka qQ \"lO\"\n\n\n" + controls + "rAmuDu \"adi\" 12.5 ~~M"},
+        {Format::TvxCode,
+         test::Bytes({34, 122, 100, 32, 171, 32, 122, 100, 171, 172, 32,  34,  10,  10,
+                      75, 46,  76,  32, 45,  45, 75,  32,  122, 122, 122, 122, 122, 100})},
+        {Format::Ansi, test::Bytes({0x22, 0x85, 0x4F, 0xB5, 0x20, 0x85, 0x86, 0x4F, 0xB5, 0x20,
+                                    0x22, 0x0A, 0x4F, 0xB3, 0x20, 0x43})},
         {Format::Iso15919, cli::EncodeUtf8(u"k:ha \u0332ka \"r\u0325\u0332 a:i\" \n\n ka ")},
         {Format::TvxKbd, "kfk \"kY\"  sftfrI\n\n kfkfkfkfkfk"},
     };
@@ -190,18 +196,20 @@ TEST(CxxApi, EqualsTheExportedFunctionsForEveryPair) {
             const auto to = static_cast<Format>(j);
             if (!HasWriter(to)) continue;
             SCOPED_TRACE(std::string(FormatName(from)) + " -> " + FormatName(to));
-            const auto apiFrom = static_cast<api::Format>(from);
-            const auto apiTo = static_cast<api::Format>(to);
+            const auto apiFrom = from;
+            const auto apiTo = to;
             std::string viaApi;
             if (IsWideFormat(from)) {
                 std::u16string wide;
                 cli::Utf8Error error{};
                 cli::DecodeUtf8(line, wide, error);
-                viaApi = IsWideFormat(to) ? cli::EncodeUtf8(api::ConvertToWide(apiFrom, wide, apiTo))
-                                          : api::ConvertToNarrow(apiFrom, wide, apiTo);
+                viaApi = IsWideFormat(to)
+                             ? cli::EncodeUtf8(api::ConvertToWide(apiFrom, wide, apiTo))
+                             : api::ConvertToNarrow(apiFrom, wide, apiTo);
             } else {
-                viaApi = IsWideFormat(to) ? cli::EncodeUtf8(api::ConvertToWide(apiFrom, line, apiTo))
-                                          : api::ConvertToNarrow(apiFrom, line, apiTo);
+                viaApi = IsWideFormat(to)
+                             ? cli::EncodeUtf8(api::ConvertToWide(apiFrom, line, apiTo))
+                             : api::ConvertToNarrow(apiFrom, line, apiTo);
             }
             EXPECT_EQ(viaApi, WholeText(from, line, to));
         }
@@ -232,10 +240,11 @@ TEST(CxxApi, PropertiesArePerCallAndCompareAndDatesMatch) {
 
 TEST(CxxApi, RefusesWhatItCannotDo) {
     EXPECT_THROW(api::Converter(api::Format::Braille, api::Format::Unicode), std::invalid_argument);
-    EXPECT_THROW(api::Converter(api::Format::Unicode, api::Format::Inscript), std::invalid_argument);
+    EXPECT_THROW(api::Converter(api::Format::Unicode, api::Format::Inscript),
+                 std::invalid_argument);
     const api::Converter toUnicode(api::Format::Zavuzoru, api::Format::Unicode);
-    EXPECT_THROW(toUnicode.ToNarrow("ka"), std::invalid_argument);   // UNICODE output is wide
-    EXPECT_THROW(toUnicode.ToWide(u"ka"), std::invalid_argument);    // ZAVUZORU input is narrow
+    EXPECT_THROW(toUnicode.ToNarrow("ka"), std::invalid_argument);  // UNICODE output is wide
+    EXPECT_THROW(toUnicode.ToWide(u"ka"), std::invalid_argument);   // ZAVUZORU input is narrow
     EXPECT_THROW(toUnicode.ToWide(std::string_view("k\0a", 3)), std::invalid_argument);
     EXPECT_EQ(toUnicode.ToWide("telugu"), u"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41");
     EXPECT_EQ(api::ParseFormat("iso15919_ansi"), api::Format::Iso15919Ansi);

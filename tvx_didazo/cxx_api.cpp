@@ -13,13 +13,6 @@ struct Properties::Store : tvx::PropertyStore {};
 
 namespace {
 
-static_assert(static_cast<int>(Format::Braille) == static_cast<int>(tvx::Format::Braille));
-static_assert(kFormatCount == tvx::kFormatCount);
-
-tvx::Format Internal(Format format) {
-    return static_cast<tvx::Format>(format);
-}
-
 // Buffers larger than this are given back after the call, so that one huge
 // text does not pin its memory to the thread for good.
 constexpr int kKeptWorkspaceBytes = 64 << 20;
@@ -126,43 +119,37 @@ void ConvertAppend(Format from, TextView input, Format to, const tvx::PropertySt
     TrimOnExit trim{storage};
     const void* text = TerminatedCopy(storage, input, from, "input");
     GrowWorkspace(storage.workspace, input.size());
-    tvx::ReadWith(module, properties, storage.workspace, Internal(from), text,
+    tvx::ReadWith(module, properties, storage.workspace, from, text,
                   static_cast<int>(input.size()));
     // The capacity the size query gives the exported function for this input.
     const int capacity = tvx::ScratchSize(static_cast<long long>(input.size()));
     auto* output = static_cast<typename OutString::value_type*>(
         storage.Output(std::size_t(capacity) * sizeof(typename OutString::value_type)));
     output[0] = 0;
-    const int length = tvx::WriteWith(module, properties, storage.workspace.buffer(0), Internal(to),
-                                      output, capacity);
+    const int length =
+        tvx::WriteWith(module, properties, storage.workspace.buffer(0), to, output, capacity);
     out.append(output, std::size_t(length));
 }
 
 }  // namespace
 
 std::optional<Format> ParseFormat(std::string_view name) {
-    const auto format = tvx::ParseFormatName(name);
-    if (!format) return std::nullopt;
-    return static_cast<Format>(*format);
+    return tvx::ParseFormatName(name);
 }
 
-const char* FormatName(Format format) {
-    return tvx::FormatName(Internal(format));
-}
 bool IsWide(Format format) {
-    return tvx::IsWideFormat(Internal(format));
+    return tvx::IsWideFormat(format);
 }
 bool CanRead(Format format) {
-    return tvx::HasReader(Internal(format));
+    return tvx::HasReader(format);
 }
 bool CanWrite(Format format) {
-    return tvx::HasWriter(Internal(format));
+    return tvx::HasWriter(format);
 }
 
 Properties::Properties() : store_(std::make_unique<Store>()) {}
 Properties::~Properties() = default;
-Properties::Properties(const Properties& other)
-    : store_(std::make_unique<Store>(*other.store_)) {}
+Properties::Properties(const Properties& other) : store_(std::make_unique<Store>(*other.store_)) {}
 Properties& Properties::operator=(const Properties& other) {
     if (this != &other) *store_ = *other.store_;
     return *this;
@@ -236,8 +223,8 @@ int Compare(TextView first, Format firstFormat, TextView second, Format secondFo
     const void* b = TerminatedCopy(second, secondFormat, "second", secondNarrow, secondWide);
     const std::size_t longer = first.size() > second.size() ? first.size() : second.size();
     GrowWorkspace(storage.workspace, longer);
-    return tvx::CompareWith(module, storage.workspace, Internal(firstFormat), a,
-                            static_cast<int>(first.size()), Internal(secondFormat), b,
+    return tvx::CompareWith(module, storage.workspace, firstFormat, a,
+                            static_cast<int>(first.size()), secondFormat, b,
                             static_cast<int>(second.size()));
 }
 

@@ -4,12 +4,10 @@
 
 namespace tvx {
 
-namespace {
 constexpr const char* kNames[kFormatCount] = {
     "ZAVUZORU", "TVXCODE",  "TVXKBD",        "INSCRIPT", "ANSI",
     "UNICODE",  "COLLCODE", "ISO15919_ANSI", "ISO15919", "BRAILLE",
 };
-}  // namespace
 
 std::optional<Format> ParseFormatName(std::string_view name) {
     for (int i = 0; i < kFormatCount; ++i) {
@@ -20,10 +18,6 @@ std::optional<Format> ParseFormatName(std::string_view name) {
 
 bool IsValidFormatName(const char* name) {
     return name && ParseFormatName(name).has_value();
-}
-
-const char* FormatName(Format format) {
-    return kNames[static_cast<int>(format)];
 }
 
 bool IsWideFormat(Format format) {
@@ -39,3 +33,7 @@ bool HasWriter(Format format) {
 }
 
 }  // namespace tvx
+
+const char* tvx_didazo::FormatName(Format format) {
+    return tvx::kNames[static_cast<int>(format)];
+}

@@ -4,29 +4,19 @@
 #include <optional>
 #include <string_view>
 
+#include "include/tvx_didazo.hpp"
+
 namespace tvx {
 
-// In the order of the hub's reader table.
-enum class Format {
-    Zavuzoru,
-    TvxCode,
-    TvxKbd,
-    Inscript,
-    Ansi,
-    Unicode,
-    CollCode,
-    Iso15919Ansi,
-    Iso15919,
-    Braille,
-};
-
-inline constexpr int kFormatCount = 10;
+// The formats of the public C++ API, in the order of the hub's reader table.
+using Format = tvx_didazo::Format;
+inline constexpr int kFormatCount = tvx_didazo::kFormatCount;
 
 // Case-insensitive match against the ten names; surrounding spaces do not match.
 std::optional<Format> ParseFormatName(std::string_view name);
 bool IsValidFormatName(const char* name);
 // The name as the library spells it ("ZAVUZORU", "ISO15919_ANSI", ...).
-const char* FormatName(Format format);
+using tvx_didazo::FormatName;
 // UTF-16 text ("UNICODE", "COLLCODE", "ISO15919"); every other format is 8-bit.
 bool IsWideFormat(Format format);
 bool HasReader(Format format);
