@@ -52,7 +52,15 @@ var conversions = [
     ["telugu", "ZAVUZORU", "UNICODE", [0x0C24, 0x0C46, 0x0C32, 0x0C41, 0x0C17, 0x0C41]],
     [[0x0C24, 0x0C46, 0x0C32, 0x0C41, 0x0C17, 0x0C41], "UNICODE", "ZAVUZORU", "telugu"],
     // TVXCODE bytes 137 112 153 104 124 104 read back through Windows-1252.
-    ["telugu", "ZAVUZORU", "TVXCODE", [0x2030, 0x70, 0x2122, 0x68, 0x7C, 0x68]]
+    ["telugu", "ZAVUZORU", "TVXCODE", [0x2030, 0x70, 0x2122, 0x68, 0x7C, 0x68]],
+    // ISO15919 is wide both ways; the conjunct KA SSA with its inherent vowel.
+    ["telugu", "ZAVUZORU", "ISO15919", "telugu"],
+    [[0x0C15, 0x0C4D, 0x0C37], "UNICODE", "ISO15919", [0x006B, 0x1E63, 0x0061]],
+    [[0x006B, 0x003A, 0x0068, 0x0061], "ISO15919", "ZAVUZORU", "k~ha"],
+    // ANSI glyph bytes 4F B5 (KA) through Windows-1252; Braille cells are ASCII.
+    ["ka", "ZAVUZORU", "ANSI", [0x4F, 0xB5]],
+    [[0x4F, 0xB5, 0xD6], "ANSI", "UNICODE", [0x0C15, 0x0C4D, 0x0C15]],
+    ["ka", "ZAVUZORU", "BRAILLE", "K"]
 ];
 for (var i = 0; i < conversions.length; i++) {
     var c = conversions[i];
