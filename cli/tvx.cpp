@@ -1,5 +1,6 @@
 // tvx: convert, compare, sort and date-name conversion of Telugu text from
 // the command line.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +233,25 @@ void FinishOutput() {
     }
 }
 
+// Help is output like any other: a failed write is an error.
+int PrintHelp(const char* text) {
+    WriteAll(text);
+    FinishOutput();
+    return kExitOk;
+}
+
+// A standard descriptor that the caller closed must stay unusable. Left
+// free, its number goes to the next file opened (the library's log), and
+// text meant for standard output would end up in that file. Reopened the
+// wrong way round, each fails on use as a closed descriptor does.
+void ReserveClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int reserved = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (reserved >= 0 && reserved != fd) close(reserved);
+    }
+}
+
 // Text in the library's form for a format: UTF-16 for wide formats, bytes
 // for narrow ones. Zero-terminated text cannot carry a NUL character, so
 // such input is refused rather than silently cut.
@@ -280,9 +300,11 @@ std::string Convert(const LibraryText& text, Format from, Format to) {
     char16_t probe[1];
     const int capacity = TvxConvert(text.data(), fromName, probe, toName, 0);
     const std::size_t unit = tvx::IsWideFormat(to) ? 2 : 1;
-    std::vector<char16_t> output((std::size_t(capacity) * unit + 1) / 2 + 1);
-    const int length = TvxConvert(text.data(), fromName, output.data(), toName, capacity);
-    return FromLibraryText(to, output.data(), length);
+    // Left uninitialised: the capacity is a worst case, and only the pages
+    // that the output reaches are ever touched.
+    std::unique_ptr<char16_t[]> output(new char16_t[(std::size_t(capacity) * unit + 1) / 2 + 1]);
+    const int length = TvxConvert(text.data(), fromName, output.get(), toName, capacity);
+    return FromLibraryText(to, output.get(), length);
 }
 
 long ParseCount(const std::string& text, const char* what, long minimum, long maximum) {
@@ -296,6 +318,18 @@ long ParseCount(const std::string& text, const char* what, long minimum, long ma
     return value;
 }
 
+// The length of `text` without its last UTF-8 sequence, or the whole length
+// when it does not end in one; a block cut there never splits a sequence.
+std::size_t BeforeLastUtf8Sequence(std::string_view text) {
+    std::size_t start = text.size();
+    while (start > 0 && text.size() - start < 3 &&
+           (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start > 0 && static_cast<unsigned char>(text[start - 1]) >= 0xC0) return start - 1;
+    return text.size();
+}
+
 // A regular input file is checked whole before anything is written, so that
 // bad input leaves no partial output behind.
 void CheckWholeFile(std::FILE* file, Format from, const std::string& shown) {
@@ -304,11 +338,15 @@ void CheckWholeFile(std::FILE* file, Format from, const std::string& shown) {
     char chunk[1 << 16];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        // What is pending holds no line end, so the last one is in the new chunk.
+        const std::size_t lineEnd = std::string_view(chunk, got).rfind('\n');
+        const std::size_t end = lineEnd == std::string::npos ? lineEnd : pending.size() + lineEnd;
         pending.append(chunk, got);
-        // Check up to the last line end, so that no UTF-8 sequence is split.
-        const std::size_t end = pending.rfind('\n');
         if (end == std::string::npos && pending.size() < (std::size_t(1) << 24)) continue;
-        const std::size_t cut = end == std::string::npos ? pending.size() : end + 1;
+        // Check up to the last line end; in a longer line, up to the last
+        // UTF-8 sequence, which may be incomplete.
+        const std::size_t cut =
+            end == std::string::npos ? BeforeLastUtf8Sequence(pending) : end + 1;
         tvx::cli::CheckInputBlock(from, std::string_view(pending).substr(0, cut), offset, shown);
         offset += cut;
         pending.erase(0, cut);
@@ -319,7 +357,7 @@ void CheckWholeFile(std::FILE* file, Format from, const std::string& shown) {
 }
 
 int RunConvert(const Arguments& args) {
-    if (args.help) return std::fputs(kConvertHelp, stdout), kExitOk;
+    if (args.help) return PrintHelp(kConvertHelp);
     RejectUnknown(args, {"--from", "--to", "--jobs", "--block-size"}, {"--progress", "--quiet"});
     const std::string* from = FindOption(args, "--from");
     const std::string* to = FindOption(args, "--to");
@@ -366,7 +404,7 @@ int RunConvert(const Arguments& args) {
 }
 
 int RunCompare(const Arguments& args) {
-    if (args.help) return std::fputs(kCompareHelp, stdout), kExitOk;
+    if (args.help) return PrintHelp(kCompareHelp);
     RejectUnknown(args, {"--format1", "--format2"}, {});
     if (args.positional.size() != 2) throw UsageError{"compare needs two strings A and B"};
     const std::string* name1 = FindOption(args, "--format1");
@@ -396,7 +434,7 @@ bool CollationLess(const std::u16string& a, const std::u16string& b) {
 }
 
 int RunSort(const Arguments& args) {
-    if (args.help) return std::fputs(kSortHelp, stdout), kExitOk;
+    if (args.help) return PrintHelp(kSortHelp);
     RejectUnknown(args, {"--format"}, {});
     const std::string* name = FindOption(args, "--format");
     if (!name) throw UsageError{"sort needs --format FORMAT"};
@@ -438,7 +476,7 @@ int RunSort(const Arguments& args) {
 }
 
 int RunDate(const Arguments& args) {
-    if (args.help) return std::fputs(kDateHelp, stdout), kExitOk;
+    if (args.help) return PrintHelp(kDateHelp);
     RejectUnknown(args, {}, {"--to-english"});
     if (args.positional.size() != 1) throw UsageError{"date needs one TEXT"};
     const bool toEnglish = !args.flags.empty();
@@ -493,10 +531,7 @@ int Main(const std::vector<std::string>& args) {
     }
     if (i >= args.size()) throw UsageError{"missing command"};
     const std::string& command = args[i];
-    if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(kMainHelp, stdout);
-        return kExitOk;
-    }
+    if (command == "-h" || command == "--help" || command == "help") return PrintHelp(kMainHelp);
     const Arguments parsed = ParseArguments(args, i + 1);
     if (command == "convert") return RunConvert(parsed);
     if (command == "compare") return RunCompare(parsed);
@@ -510,6 +545,7 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReserveClosedStandardDescriptors();
     const std::vector<std::string> args(argv, argv + argc);
     try {
         return Main(args);
