@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int query =
         TvxConvert(text.data(), tvx::FormatName(from), buffer.data(), tvx::FormatName(to), 0);
     TVX_FUZZ_CHECK(query == tvx::ScratchSize(static_cast<long long>(text.size())), context);
-    TVX_FUZZ_CHECK(buffer.Unit(0) == 0 && buffer.Unit(1) != 0, context + " size query");
+    TVX_FUZZ_CHECK(buffer.Unit(0) == 0 && buffer.Unit(1) != 0 && buffer.GuardsIntact(),
+                   context + " size query");
 
     // Twice the queried capacity: an output that needs more than the query
     // promised shows here.

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Capacity 0 still stores the empty string, and nothing else.
     buffer.Prepare(2, 1);
     TvxDateConvert(text.c_str(), fromEnglish, static_cast<char*>(buffer.data()), 0);
-    TVX_FUZZ_CHECK(buffer.Unit(0) == 0 && buffer.Unit(1) != 0, context + " capacity 0");
+    TVX_FUZZ_CHECK(buffer.Unit(0) == 0 && buffer.Unit(1) != 0 && buffer.GuardsIntact(),
+                   context + " capacity 0");
 
     // Far more room than any replacement needs.
     const int roomy = int(text.size()) * 64 + 4096;
