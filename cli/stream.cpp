@@ -16,37 +16,23 @@
 #include <vector>
 
 #include "cli/utf8.h"
+#include "common/tvxcode.h"
 #include "tvx_didazo/tvx_didazo.h"
 
 namespace tvx::cli {
 
 namespace {
 
-bool ByteIn(unsigned char byte, std::initializer_list<unsigned char> set) {
-    return std::find(set.begin(), set.end(), byte) != set.end();
-}
-
-// Whether the text at `at` can begin with an accent mark in the reader's
-// output (the glyph writer draws accents before the unit they follow, so a
-// space must not be parted from the accents after it).
-bool MayStartWithAccent(Format from, std::string_view text, std::size_t at) {
-    if (at >= text.size()) return false;
-    const auto byte = [&](std::size_t i) {
-        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
-    };
+// The formats whose readers write accent marks.
+bool ReadsAccents(Format from) {
     switch (from) {
         case Format::Zavuzoru:
-            return ByteIn(byte(0), {'q', 'Q', 'V', 'W', '#', '$', '@'});
         case Format::TvxCode:
-            return byte(0) >= 171 && byte(0) <= 177;
         case Format::Ansi:
-            return byte(0) >= 0x85 && byte(0) <= 0x8C;
         case Format::Iso15919Ansi:
-            return ByteIn(byte(0), {198, 199, 200, 213, 214, 215});
-        case Format::Iso15919:  // U+0332, U+030D, U+030E as UTF-8
-            return byte(0) == 0xCC && ByteIn(byte(1), {0xB2, 0x8D, 0x8E});
-        case Format::CollCode:  // U+E6AB..U+E6B1 as UTF-8
-            return byte(0) == 0xEE && byte(1) == 0x9A && byte(2) >= 0xAB && byte(2) <= 0xB1;
+        case Format::Iso15919:
+        case Format::CollCode:
+            return true;
         case Format::Unicode:
         case Format::TvxKbd:
         case Format::Inscript:
@@ -54,6 +40,40 @@ bool MayStartWithAccent(Format from, std::string_view text, std::size_t at) {
             return false;
     }
     return true;
+}
+
+// Whether a cut right after the space at `space` leaves both sides as the
+// whole text has them. The reader must read the space as a space (the
+// COLLCODE reader drops U+0020, and the units on either side would meet in
+// the whole text), and what follows must not begin with an accent mark,
+// which the glyph writer draws before the unit it follows; characters that
+// the reader drops may stand in between. So a short window from the space on
+// is read, as its block would be, and its first two codes decide. For a
+// reader that writes accents, a window that reads as nothing after the space
+// does not tell, and is not cut.
+bool SpaceCutHolds(Format from, std::string_view text, std::size_t space) {
+    constexpr std::size_t kWindow = 64;
+    std::string narrow(text.substr(space, kWindow));
+    std::u16string wide;
+    const void* input = narrow.c_str();
+    std::size_t n = narrow.size();
+    if (IsWideFormat(from)) {
+        // Up to the first sequence that is incomplete in the window, or bad.
+        Utf8Error error{};
+        if (!DecodeUtf8(narrow, wide, error))
+            DecodeUtf8(narrow.substr(0, error.offset), wide, error);
+        input = wide.c_str();
+        n = wide.size();
+    }
+    thread_local Workspace workspace;
+    const int size = ScratchSize(static_cast<long long>(kWindow));
+    if (workspace.size() < size && !workspace.Grow(size)) return false;
+    static const PropertyStore kNoProperties;
+    if (!ReadWith(Module(), kNoProperties, workspace, from, input, static_cast<int>(n)))
+        return false;
+    const unsigned char* code = workspace.buffer(0);
+    if (code[0] != SPACE) return false;
+    return !ReadsAccents(from) || (code[1] != 0 && !IsAccentCode(code[1]));
 }
 
 struct Block {
@@ -73,10 +93,21 @@ struct BlockResult {
 // One converter thread's working storage.
 struct Worker {
     Workspace workspace;
-    // The writer's output; never zero-filled, since writers terminate it.
+    // Sized by the library's worst case and left uninitialised, so that only
+    // the pages the output reaches are touched: a block of one 100 MB word
+    // needs a 2 GB capacity but writes a small part of it.
     std::unique_ptr<unsigned char[]> output;
     std::size_t outputBytes = 0;
     std::u16string wideInput;
+
+    void* Output(std::size_t bytes) {
+        if (bytes > outputBytes) {
+            output.reset();
+            output.reset(new unsigned char[bytes]);
+            outputBytes = bytes;
+        }
+        return output.get();
+    }
 };
 
 void CheckNoNul(Format, std::string_view block, std::uint64_t offset, const std::string& what) {
@@ -116,11 +147,7 @@ BlockResult ConvertBlock(const tvx_telapai& module, const PropertyStore& propert
         ReadWith(module, properties, worker.workspace, from, input, static_cast<int>(n));
         const unsigned char* pivot = worker.workspace.buffer(0);
         const std::size_t unit = IsWideFormat(to) ? 2 : 1;
-        if (worker.outputBytes < std::size_t(size) * unit) {
-            worker.output.reset(new unsigned char[std::size_t(size) * unit]);
-            worker.outputBytes = std::size_t(size) * unit;
-        }
-        void* out = worker.output.get();
+        void* out = worker.Output(std::size_t(size) * unit);
 
         bool quoteOpen = false;
         int length = WriteWith(module, properties, pivot, to, out, size, &quoteOpen);
@@ -259,7 +286,7 @@ bool IsSafeCut(Format from, std::string_view text, std::size_t at) {
     if (at == 0 || at > text.size()) return false;
     const char before = text[at - 1];
     if (before == '\n') return true;
-    return before == ' ' && at < text.size() && !MayStartWithAccent(from, text, at);
+    return before == ' ' && at < text.size() && SpaceCutHolds(from, text, at - 1);
 }
 
 std::size_t FindBlockEnd(Format from, std::string_view text, std::size_t limit, bool atEnd,

@@ -27,8 +27,9 @@ struct StreamError {
 };
 
 // Where the input may be cut before byte `at` of `text`: right after a line
-// feed, or after a space when the text that follows cannot begin with an
-// accent mark (which some writers attach to the unit before it).
+// feed, or after a space that the reader keeps as a space when the text that
+// follows cannot begin with an accent mark (which some writers attach to the
+// unit before it).
 bool IsSafeCut(Format from, std::string_view text, std::size_t at);
 
 // Finds the end of the next block: the last safe cut at or before `limit`,

@@ -1,5 +1,6 @@
 // tvx: convert, compare, sort and date-name conversion of Telugu text from
 // the command line.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +233,25 @@ void FinishOutput() {
     }
 }
 
+// Help is output like any other: a failed write is an error.
+int PrintHelp(const char* text) {
+    WriteAll(text);
+    FinishOutput();
+    return kExitOk;
+}
+
+// A standard descriptor that the caller closed must stay unusable. Left
+// free, its number goes to the next file opened (the library's log), and
+// text meant for standard output would end up in that file. Reopened the
+// wrong way round, each fails on use as a closed descriptor does.
+void ReserveClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int reserved = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (reserved >= 0 && reserved != fd) close(reserved);
+    }
+}
+
 // Text in the library's form for a format: UTF-16 for wide formats, bytes
 // for narrow ones. Zero-terminated text cannot carry a NUL character, so
 // such input is refused rather than silently cut.
@@ -280,9 +300,11 @@ std::string Convert(const LibraryText& text, Format from, Format to) {
     char16_t probe[1];
     const int capacity = TvxConvert(text.data(), fromName, probe, toName, 0);
     const std::size_t unit = tvx::IsWideFormat(to) ? 2 : 1;
-    std::vector<char16_t> output((std::size_t(capacity) * unit + 1) / 2 + 1);
-    const int length = TvxConvert(text.data(), fromName, output.data(), toName, capacity);
-    return FromLibraryText(to, output.data(), length);
+    // Left uninitialised: the capacity is a worst case, and only the pages
+    // that the output reaches are ever touched.
+    std::unique_ptr<char16_t[]> output(new char16_t[(std::size_t(capacity) * unit + 1) / 2 + 1]);
+    const int length = TvxConvert(text.data(), fromName, output.get(), toName, capacity);
+    return FromLibraryText(to, output.get(), length);
 }
 
 long ParseCount(const std::string& text, const char* what, long minimum, long maximum) {
@@ -297,7 +319,7 @@ long ParseCount(const std::string& text, const char* what, long minimum, long ma
 }
 
 int RunConvert(const Arguments& args) {
-    if (args.help) return std::fputs(kConvertHelp, stdout), kExitOk;
+    if (args.help) return PrintHelp(kConvertHelp);
     RejectUnknown(args, {"--from", "--to", "--jobs", "--block-size"}, {"--progress", "--quiet"});
     const std::string* from = FindOption(args, "--from");
     const std::string* to = FindOption(args, "--to");
@@ -346,7 +368,7 @@ int RunConvert(const Arguments& args) {
 }
 
 int RunCompare(const Arguments& args) {
-    if (args.help) return std::fputs(kCompareHelp, stdout), kExitOk;
+    if (args.help) return PrintHelp(kCompareHelp);
     RejectUnknown(args, {"--format1", "--format2"}, {});
     if (args.positional.size() != 2) throw UsageError{"compare needs two strings A and B"};
     const std::string* name1 = FindOption(args, "--format1");
@@ -376,7 +398,7 @@ bool CollationLess(const std::u16string& a, const std::u16string& b) {
 }
 
 int RunSort(const Arguments& args) {
-    if (args.help) return std::fputs(kSortHelp, stdout), kExitOk;
+    if (args.help) return PrintHelp(kSortHelp);
     RejectUnknown(args, {"--format"}, {});
     const std::string* name = FindOption(args, "--format");
     if (!name) throw UsageError{"sort needs --format FORMAT"};
@@ -418,7 +440,7 @@ int RunSort(const Arguments& args) {
 }
 
 int RunDate(const Arguments& args) {
-    if (args.help) return std::fputs(kDateHelp, stdout), kExitOk;
+    if (args.help) return PrintHelp(kDateHelp);
     RejectUnknown(args, {}, {"--to-english"});
     if (args.positional.size() != 1) throw UsageError{"date needs one TEXT"};
     const bool toEnglish = !args.flags.empty();
@@ -473,10 +495,7 @@ int Main(const std::vector<std::string>& args) {
     }
     if (i >= args.size()) throw UsageError{"missing command"};
     const std::string& command = args[i];
-    if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(kMainHelp, stdout);
-        return kExitOk;
-    }
+    if (command == "-h" || command == "--help" || command == "help") return PrintHelp(kMainHelp);
     const Arguments parsed = ParseArguments(args, i + 1);
     if (command == "convert") return RunConvert(parsed);
     if (command == "compare") return RunCompare(parsed);
@@ -490,6 +509,7 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReserveClosedStandardDescriptors();
     const std::vector<std::string> args(argv, argv + argc);
     try {
         return Main(args);

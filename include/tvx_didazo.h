@@ -44,7 +44,9 @@ TVX_EXPORT int TVX_CALL TvxCompare(const void* string1, const char* format1, con
                                    const char* format2);
 
 /* Puts weekday, month and AM/PM names of an English date into romanised
- * Telugu ("ZAVUZORU"; fromEnglish nonzero) or back (fromEnglish 0). */
+ * Telugu ("ZAVUZORU"; fromEnglish nonzero) or back (fromEnglish 0). When
+ * the working buffers cannot grow for a long input, the output holds
+ * "Out of memory." (cut to the capacity) instead. */
 TVX_EXPORT void TVX_CALL TvxDateConvert(const char* input, int fromEnglish, char* output,
                                         int capacity);
 

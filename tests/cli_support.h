@@ -28,16 +28,25 @@ inline void WriteFile(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
+// As the stdoutPath of RunCli: standard output closed.
+inline const std::string kClosedOutput = "&-";
+
 // Runs `tvx ARGS` (a shell-quoted argument string) with `input` on standard input.
-// Standard output goes to `stdoutPath` when one is given.
+// Standard output goes to `stdoutPath` when one is given (kClosedOutput: closed).
+// With `piped`, the input comes through a pipe instead of a file.
 inline CliResult RunCli(const std::string& args, const std::string& input = "",
-                        const std::string& stdoutPath = "") {
+                        const std::string& stdoutPath = "", bool piped = false) {
     char dir[] = "/tmp/tvx-cli-XXXXXX";
     const std::string base = mkdtemp(dir) ? dir : "/tmp";
     WriteFile(base + "/in", input);
-    const std::string command = std::string("'") + TVX_CLI_PATH + "' " + args + " < '" + base +
-                                "/in' > '" + (stdoutPath.empty() ? base + "/out" : stdoutPath) +
-                                "' 2> '" + base + "/err'";
+    const std::string output =
+        stdoutPath == kClosedOutput
+            ? std::string(">&-")
+            : "> '" + (stdoutPath.empty() ? base + "/out" : stdoutPath) + "'";
+    const std::string tvx = std::string("'") + TVX_CLI_PATH + "' " + args;
+    const std::string in = "'" + base + "/in'";
+    const std::string command = (piped ? "cat " + in + " | " + tvx : tvx + " < " + in) + " " +
+                                output + " 2> '" + base + "/err'";
     CliResult result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -83,6 +83,42 @@ TEST(DiagnosticLog, AFolderThatCannotBeMadeChangesNoResult) {
     EXPECT_FALSE(std::filesystem::exists(log.LogPath()));
 }
 
+// A log folder that exists but takes no new file: a folder of /proc stops
+// anyone, a folder without write permission anyone but root.
+TEST(DiagnosticLog, AFolderThatTakesNoFileChangesNoResult) {
+    for (const bool useProc : {true, false}) {
+        if (!useProc && geteuid() == 0) continue;
+        test::ScopedLogFolder log;
+        const std::string product = log.folder() + "/Tarvex Software/Tarvex 10";
+        std::filesystem::create_directories(log.folder() + "/Tarvex Software");
+        if (useProc) {
+            std::filesystem::create_directory_symlink("/proc/self", product);
+        } else {
+            std::filesystem::create_directory(product);
+            ASSERT_EQ(chmod(product.c_str(), 0555), 0);
+        }
+        ExpectNormalResults();
+        EXPECT_FALSE(std::filesystem::exists(log.LogPath())) << useProc;
+        if (!useProc) chmod(product.c_str(), 0755);
+    }
+}
+
+// A full disk: the log file opens, and every write to it fails.
+TEST(DiagnosticLog, AFullDiskChangesNoResult) {
+    test::ScopedLogFolder log;
+    ReportError("make the folders", 0);
+    DiagnosticLog::Instance().Reset();
+    std::filesystem::remove(log.LogPath());
+    std::filesystem::create_symlink("/dev/full", log.LogPath());
+    ExpectNormalResults();
+    EXPECT_EQ(ReportAssert("x", 1, 0), 1);
+    // With room again, the next run's records are written.
+    DiagnosticLog::Instance().Reset();
+    std::filesystem::remove(log.LogPath());
+    ReportError("room again", 0);
+    EXPECT_NE(log.Contents().find("[ERROR MSG] room again"), std::string::npos);
+}
+
 TEST(DiagnosticLog, NoFolderMeansNoRecordAndNoFailure) {
     test::ScopedLogFolder log;
     setenv("XDG_DATA_HOME", "", 1);

@@ -129,6 +129,11 @@ TEST(Streaming, CutsAnywhereInsideSyllablesWordsQuotesAndControlRuns) {
                                     0x22, 0x0A, 0x4F, 0xB3, 0x20, 0x43})},
         {Format::Iso15919, cli::EncodeUtf8(u"k:ha \u0332ka \"r\u0325\u0332 a:i\" \n\n ka ")},
         {Format::TvxKbd, "kfk \"kY\"  sftfrI\n\n kfkfkfkfkfk"},
+        // Found by fuzzing: characters that the reader drops between a space
+        // and an accent, and a space that the reader drops.
+        {Format::Zavuzoru, "ka \x8fqka ka \x8f\x8f q"},
+        {Format::Iso15919Ansi, " \xdf\xd5"},
+        {Format::CollCode, "\xee\x99\xa6 \xee\x99\xa6"},
     };
     PropertyStore subscript;
     subscript.Set("TVX_KEY_BRL_SUBSCRIPT", "TRUE");
@@ -180,6 +185,9 @@ TEST(Streaming, SafeCutsFollowLineEndsAndSpacesNotBeforeAccents) {
     EXPECT_TRUE(cli::IsSafeCut(Format::Zavuzoru, "ka ga", 3));
     EXPECT_FALSE(cli::IsSafeCut(Format::Zavuzoru, "ka qa", 3));  // q is an accent
     EXPECT_FALSE(cli::IsSafeCut(Format::Zavuzoru, "kaga", 2));
+    EXPECT_FALSE(cli::IsSafeCut(Format::Zavuzoru, "ka \x8fq", 3));  // 0x8F is dropped
+    EXPECT_FALSE(cli::IsSafeCut(Format::CollCode, "\xee\x99\xa6 \xee\x99\xa6", 4));
+    EXPECT_TRUE(cli::IsSafeCut(Format::CollCode, "\xee\x99\xa6\n\xee\x99\xa6", 4));
     EXPECT_FALSE(cli::IsSafeCut(Format::TvxCode, test::Bytes({122, 32, 171}), 2));
     EXPECT_TRUE(cli::IsSafeCut(Format::Unicode, "a b", 2));
     EXPECT_FALSE(cli::IsSafeCut(Format::Unicode, "a ", 2));  // the next byte decides

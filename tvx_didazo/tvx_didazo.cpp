@@ -351,9 +351,13 @@ void ConvertDateNames(const char* input, int fromEnglish, char* output, int capa
     if (!module.serviceMutex) return;
     LockGuard lock(*module.serviceMutex);
     // The Telugu side passes through the scratch buffers; grow them so that no
-    // part of a long input is lost.
+    // part of a long input is lost. Without them the output says why it is
+    // empty, as a conversion's does.
     const int needed = ScratchSize(static_cast<long long>(std::strlen(input)));
-    if (needed > module.scratch.size() && !module.scratch.Grow(needed)) return;
+    if (needed > module.scratch.size() && !module.scratch.Grow(needed)) {
+        StoreMessage(Format::Zavuzoru, output, capacity, kOutOfMemory);
+        return;
+    }
     ConvertDateNamesWith(module, module.scratch, reinterpret_cast<const unsigned char*>(input),
                          fromEnglish, reinterpret_cast<unsigned char*>(output), capacity);
 }

@@ -1,0 +1,140 @@
+// TvxConvert over every pair of formats, any text and any capacity.
+//
+// Input: [from] [to] [capacity, 2 bytes] [properties] text...
+// The text is narrow or wide (pairs of bytes, low first) by the input format.
+//
+// Checked for every input, beyond the absence of a crash:
+// - the size query (capacity 0) gives 20 x n + 4096, clears only the first
+//   character, and is never smaller than what the whole output needs;
+// - nothing is written past the capacity (guard bytes), the output is
+//   zero-terminated and the result is its length;
+// - the output with a small capacity is a prefix of the whole output;
+// - the same input gives the same output twice, also after other calls;
+// - the reader never fills the scratch buffers, so no text is cut there;
+// - the C++ API gives the same text.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "tvx_didazo/tvx_didazo.h"
+
+namespace {
+
+using tvx::Format;
+using tvx::fuzz::GuardedBuffer;
+using tvx::fuzz::Text;
+
+const char* const kLanguages[] = {"", "MARATHI", "bengali", "Assamese", "TELUGU"};
+
+struct Options {
+    bool nemeth, subscript, superscript;
+    const char* language;
+};
+
+Options DecodeOptions(std::uint8_t bits) {
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, kLanguages[(bits >> 3) % 5]};
+}
+
+void SetExportedProperties(const Options& options) {
+    TvxSetProperty("TVX_KEY_BRL_NEMETH", options.nemeth ? "TRUE" : "");
+    TvxSetProperty("TVX_KEY_BRL_SUBSCRIPT", options.subscript ? "true" : "no");
+    TvxSetProperty("TVX_KEY_BRL_SUPERSCRIPT", options.superscript ? "True" : "FALSE");
+    TvxSetProperty("TVX_KEY_LANGUAGE", options.language);
+}
+
+tvx_didazo::Properties ApiProperties(const Options& options) {
+    tvx_didazo::Properties properties;
+    properties.Set("TVX_KEY_BRL_NEMETH", options.nemeth ? "TRUE" : "")
+        .Set("TVX_KEY_BRL_SUBSCRIPT", options.subscript ? "true" : "no")
+        .Set("TVX_KEY_BRL_SUPERSCRIPT", options.superscript ? "True" : "FALSE")
+        .Set("TVX_KEY_LANGUAGE", options.language);
+    return properties;
+}
+
+GuardedBuffer buffer;
+
+// One conversion into a fresh guarded buffer; checks the output's shape and
+// returns its bytes.
+std::string ConvertChecked(const Text& text, Format from, Format to, int capacity,
+                           const std::string& context) {
+    const std::size_t unit = tvx::IsWideFormat(to) ? 2 : 1;
+    buffer.Prepare(std::size_t(capacity), unit);
+    const int result = TvxConvert(text.data(), tvx::FormatName(from), buffer.data(),
+                                  tvx::FormatName(to), capacity);
+    const std::string where = context + " capacity " + std::to_string(capacity);
+    TVX_FUZZ_CHECK(buffer.GuardsIntact(), where);
+    TVX_FUZZ_CHECK(result >= 0 && result < capacity, where);
+    TVX_FUZZ_CHECK(buffer.TerminatedLength() == result, where);
+    return buffer.Bytes(std::size_t(result));
+}
+
+// The pivot text must end before the scratch buffer does: a reader stopped
+// by the buffer's end would lose the rest of the text without a word.
+void CheckPivotFits(const Text& text, Format from, const Options& options,
+                    const std::string& context) {
+    if (!tvx::HasReader(from)) return;
+    tvx::Workspace workspace;
+    const int size = tvx::ScratchSize(static_cast<long long>(text.size()));
+    if (!workspace.Allocate(size)) return;
+    tvx::PropertyStore properties;
+    properties.Set("TVX_KEY_LANGUAGE", options.language);
+    tvx::ReadWith(tvx::Module(), properties, workspace, from, text.data(), int(text.size()));
+    for (int i = 0; i < 2; ++i) {
+        const auto* code = workspace.buffer(i);
+        TVX_FUZZ_CHECK(tvx::TextLength(code) < size - 1, context);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tvx::fuzz::ByteReader reader(data, size);
+    const auto from = reader.AnyFormat();
+    const auto to = reader.AnyFormat();
+    const unsigned capacitySeed = reader.Word();
+    const Options options = DecodeOptions(reader.Byte());
+    const Text text(from, reader.Rest());
+    const std::string context = std::string(tvx::FormatName(from)) + " -> " + tvx::FormatName(to);
+    SetExportedProperties(options);
+
+    // The size query.
+    const std::size_t unit = tvx::IsWideFormat(to) ? 2 : 1;
+    buffer.Prepare(2, unit);
+    const int query =
+        TvxConvert(text.data(), tvx::FormatName(from), buffer.data(), tvx::FormatName(to), 0);
+    TVX_FUZZ_CHECK(query == tvx::ScratchSize(static_cast<long long>(text.size())), context);
+    TVX_FUZZ_CHECK(buffer.Unit(0) == 0 && buffer.Unit(1) != 0 && buffer.GuardsIntact(),
+                   context + " size query");
+
+    // Twice the queried capacity: an output that needs more than the query
+    // promised shows here.
+    const std::string whole = ConvertChecked(text, from, to, 2 * query, context);
+    TVX_FUZZ_CHECK(whole.size() / unit < std::size_t(query), context + " size query too small");
+    if (!tvx::HasReader(from) || !tvx::HasWriter(to)) TVX_FUZZ_CHECK(whole.empty(), context);
+
+    const int small = 1 + int(capacitySeed % (whole.size() / unit + 2));
+    const std::string cut = ConvertChecked(text, from, to, small, context);
+    TVX_FUZZ_CHECK(tvx::fuzz::StartsWith(whole, cut), context + " cut is no prefix");
+    if (std::size_t(small) > whole.size() / unit) TVX_FUZZ_CHECK(cut == whole, context);
+
+    // The queried capacity itself, after other calls: the same text.
+    TVX_FUZZ_CHECK(ConvertChecked(text, from, to, query, context) == whole, context + " again");
+
+    CheckPivotFits(text, from, options, context);
+
+    if (tvx::HasReader(from) && tvx::HasWriter(to)) {
+        const auto properties = ApiProperties(options);
+        const auto apiFrom = tvx::fuzz::ApiFormat(from);
+        const auto apiTo = tvx::fuzz::ApiFormat(to);
+        std::string api;
+        if (unit == 2) {
+            const std::u16string wide =
+                tvx_didazo::ConvertToWide(apiFrom, text.view(), apiTo, properties);
+            api.assign(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+        } else {
+            api = tvx_didazo::ConvertToNarrow(apiFrom, text.view(), apiTo, properties);
+        }
+        TVX_FUZZ_CHECK(api == whole, context + " C++ API");
+    }
+    return 0;
+}
