@@ -106,7 +106,7 @@ TEST(Hub, FailedGrowthReportsOutOfMemoryAndKeepsWorking) {
     testing::FailNextAllocations(1);
     EXPECT_EQ(TvxConvert(huge.c_str(), "TVXCODE", narrow, "TVXCODE", sizeof narrow), 0);
     EXPECT_STREQ(narrow, "Out of memory.");
-    testing::FailNextAllocations(2);  // the second of three buffers fails
+    testing::FailNextAllocations(1, 1);  // the second of the three buffers fails
     EXPECT_EQ(TvxConvert(huge.c_str(), "TVXCODE", narrow, "TVXCODE", 5), 0);
     EXPECT_STREQ(narrow, "Out ");
     char16_t wide[32];

@@ -17,8 +17,15 @@ constexpr int kLineNoReader = 337;
 constexpr int kLineNoWriter = 377;
 
 std::atomic<int> failingAllocations{0};
+std::atomic<int> allocationsBeforeFailing{0};
 
 unsigned char* AllocateBuffer(int size) {
+    int before = allocationsBeforeFailing.load();
+    while (before > 0) {
+        if (allocationsBeforeFailing.compare_exchange_weak(before, before - 1)) {
+            return static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size), 1));
+        }
+    }
     int pending = failingAllocations.load();
     while (pending > 0) {
         if (failingAllocations.compare_exchange_weak(pending, pending - 1)) return nullptr;
@@ -73,7 +80,8 @@ struct LogBeforeModule {
 const char kOutOfMemory[] = "Out of memory.";
 
 namespace testing {
-void FailNextAllocations(int count) {
+void FailNextAllocations(int count, int after) {
+    allocationsBeforeFailing.store(count > 0 ? after : 0);
     failingAllocations.store(count);
 }
 }  // namespace testing

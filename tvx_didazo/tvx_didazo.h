@@ -60,8 +60,9 @@ class Workspace {
 };
 
 namespace testing {
-// Makes the next `count` buffer allocations of any Workspace fail.
-void FailNextAllocations(int count);
+// Makes `count` buffer allocations of any Workspace fail, after letting the
+// next `after` ones succeed.
+void FailNextAllocations(int count, int after = 0);
 }  // namespace testing
 
 class tvx_telapai {
