@@ -22,6 +22,7 @@
 #include "common/property_store.h"
 #include "include/tvx_didazo.h"
 #include "tvx_didazo/formats.h"
+#include "tvx_didazo/tvx_didazo.h"
 
 namespace {
 
@@ -384,17 +385,10 @@ int RunCompare(const Arguments& args) {
     return kExitOk;
 }
 
-// Orders collation codes as the library's comparison does: unit by unit,
-// each unit by its low byte first, a prefix before the longer text.
+// Orders collation codes as the library's comparison does.
 bool CollationLess(const std::u16string& a, const std::u16string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i]) continue;
-        const unsigned lowA = a[i] & 0xFF, lowB = b[i] & 0xFF;
-        if (lowA != lowB) return lowA < lowB;
-        return (a[i] >> 8) < (b[i] >> 8);
-    }
-    return a.size() < b.size();
+    const int units = static_cast<int>(std::max(a.size(), b.size()));
+    return tvx::CompareStorageOrder(a.c_str(), b.c_str(), units) < 0;
 }
 
 int RunSort(const Arguments& args) {

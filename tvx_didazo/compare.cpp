@@ -17,53 +17,30 @@ constexpr int kLineSecondFormat = 518;
 // comparison does not accept.
 bool ToCollationCode(const tvx_telapai& module, Workspace& workspace, Format format,
                      const void* text, int n, char16_t* target) {
-    unsigned char* code = workspace.buffer(2);
-    const int size = workspace.size();
     const int capacity = workspace.wideCapacity();
-    const auto* narrow = static_cast<const unsigned char*>(text);
-    const auto* wide = static_cast<const char16_t*>(text);
-    code[0] = 0;
-    switch (format) {
-        case Format::Zavuzoru:
-            module.zavuzoru.ToTvxCode(narrow, n, code, size);
-            break;
-        case Format::TvxCode:
-            NormaliseTvxCode(module.normaliser, narrow, n, code, size);
-            break;
-        case Format::Ansi:
-            module.glyph.ReadText(narrow, n, code, size);
-            break;
-        case Format::Unicode:
-            module.unicode.ReadText(wide, n, code, size);
-            break;
-        case Format::CollCode: {
-            // Compared exactly as the caller gave it.
-            const int units = n < capacity - 1 ? n : capacity - 1;
-            for (int i = 0; i < units; ++i) target[i] = wide[i];
-            target[units] = 0;
-            return true;
-        }
-        case Format::Iso15919Ansi:
-            iso15919_ansi::ReadText(module.iso15919Ansi, narrow, n, code, size);
-            break;
-        case Format::Iso15919:
-            module.iso15919.ReadText(wide, n, code, size);
-            break;
-        case Format::TvxKbd:
-        case Format::Inscript:
-        case Format::Braille:
-            return false;
+    if (format == Format::CollCode) {
+        // Compared exactly as the caller gave it.
+        const auto* wide = static_cast<const char16_t*>(text);
+        const int units = n < capacity - 1 ? n : capacity - 1;
+        for (int i = 0; i < units; ++i) target[i] = wide[i];
+        target[units] = 0;
+        return true;
     }
+    if (format == Format::TvxKbd || format == Format::Inscript || format == Format::Braille) {
+        return false;
+    }
+    unsigned char* code = workspace.buffer(2);
+    const PropertyStore noProperties;  // no accepted reader reads any
+    RunReader(module, noProperties, format, text, n, code, workspace.size());
     module.collCode.WriteText(code, -1, target, capacity);
     return true;
 }
 
-// Compares the first `units` 16-bit units of two texts as bytes in storage
-// order, each unit low byte first. For the units the collation-code writer
-// makes (controls below 0x20, values sharing the high byte 0xE6) this is the
-// order of the unit values; for other caller-given units the bytes decide.
-// A zero unit is never greater at either byte than a non-zero one, so the
-// comparison always ends at the shorter text's terminator at the latest.
+}  // namespace
+
+// For the units the collation-code writer makes (controls below 0x20,
+// values sharing the high byte 0xE6) storage order is the order of the unit
+// values; for other caller-given units the bytes decide.
 int CompareStorageOrder(const char16_t* first, const char16_t* second, int units) {
     for (int i = 0; i < units; ++i) {
         const unsigned x = first[i];
@@ -73,7 +50,6 @@ int CompareStorageOrder(const char16_t* first, const char16_t* second, int units
     }
     return 0;
 }
-}  // namespace
 
 int CompareWith(const tvx_telapai& module, Workspace& workspace, Format format1, const void* text1,
                 int a, Format format2, const void* text2, int b) {

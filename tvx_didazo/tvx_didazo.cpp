@@ -210,50 +210,60 @@ int FormatTextLength(Format format, const void* text) {
     return TextLength(static_cast<const unsigned char*>(text));
 }
 
+bool RunReader(const tvx_telapai& module, const PropertyStore& properties, Format in,
+               const void* input, int n, unsigned char* out, int capacity) {
+    const auto* narrow = static_cast<const unsigned char*>(input);
+    const auto* wide = static_cast<const char16_t*>(input);
+    if (capacity > 0) out[0] = 0;
+    switch (in) {
+        case Format::Zavuzoru:
+            module.zavuzoru.ToTvxCode(narrow, n, out, capacity);
+            return true;
+        case Format::TvxKbd:
+            module.tvxKbd.ToTvxCode(narrow, n, out, capacity);
+            return true;
+        case Format::Inscript:
+            module.inscript.ToTvxCode(properties, narrow, n, out, capacity);
+            return true;
+        case Format::TvxCode:
+            NormaliseTvxCode(module.normaliser, narrow, n, out, capacity);
+            return true;
+        case Format::Ansi:
+            module.glyph.ReadText(narrow, n, out, capacity);
+            return true;
+        case Format::Unicode:
+            module.unicode.ReadText(wide, n, out, capacity);
+            return true;
+        case Format::CollCode:
+            module.collCode.ReadText(wide, n, out, capacity);
+            return true;
+        case Format::Iso15919Ansi:
+            iso15919_ansi::ReadText(module.iso15919Ansi, narrow, n, out, capacity);
+            return true;
+        case Format::Iso15919:
+            module.iso15919.ReadText(wide, n, out, capacity);
+            return true;
+        case Format::Braille:
+            return false;
+    }
+    return false;
+}
+
 bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
               Format in, const void* input, int n) {
     unsigned char* pivot = workspace.buffer(0);
     unsigned char* second = workspace.buffer(1);
     const int size = workspace.size();
-    const auto* narrow = static_cast<const unsigned char*>(input);
-    const auto* wide = static_cast<const char16_t*>(input);
     pivot[0] = 0;
-
-    switch (in) {
-        case Format::Zavuzoru:
-            module.zavuzoru.ToTvxCode(narrow, n, pivot, size);
-            break;
-        case Format::TvxKbd:
-            module.tvxKbd.ToTvxCode(narrow, n, pivot, size);
-            break;
-        case Format::Inscript:
-            module.inscript.ToTvxCode(properties, narrow, n, second, size);
-            NormaliseTvxCode(module.normaliser, second, -1, pivot, size);
-            break;
-        case Format::TvxCode:
-            NormaliseTvxCode(module.normaliser, narrow, n, pivot, size);
-            break;
-        case Format::Ansi:
-            module.glyph.ReadText(narrow, n, pivot, size);
-            break;
-        case Format::Unicode:
-            module.unicode.ReadText(wide, n, pivot, size);
-            break;
-        case Format::CollCode:
-            module.collCode.ReadText(wide, n, pivot, size);
-            break;
-        case Format::Iso15919Ansi:
-            iso15919_ansi::ReadText(module.iso15919Ansi, narrow, n, second, size);
-            NormaliseTvxCode(module.normaliser, second, -1, pivot, size);
-            break;
-        case Format::Iso15919:
-            module.iso15919.ReadText(wide, n, second, size);
-            NormaliseTvxCode(module.normaliser, second, -1, pivot, size);
-            break;
-        case Format::Braille:
-            ReportAssert(kSourceUnit, kLineNoReader, 0);
-            return false;
+    // These readers share their tables with other languages; their codes are
+    // folded into Telugu ones on the way to the pivot.
+    const bool normalise =
+        in == Format::Inscript || in == Format::Iso15919Ansi || in == Format::Iso15919;
+    if (!RunReader(module, properties, in, input, n, normalise ? second : pivot, size)) {
+        ReportAssert(kSourceUnit, kLineNoReader, 0);
+        return false;
     }
+    if (normalise) NormaliseTvxCode(module.normaliser, second, -1, pivot, size);
     return true;
 }
 

@@ -102,6 +102,17 @@ tvx_telapai& Module();
 
 // --- Service functions (re-entrant: all state is in the arguments) --------
 
+// Runs the reader of `in` alone (no normalising) into `out`. False for a
+// format without reader.
+bool RunReader(const tvx_telapai& module, const PropertyStore& properties, Format in,
+               const void* input, int n, unsigned char* out, int capacity);
+
+// Compares the first `units` 16-bit units of two texts as bytes in storage
+// order, each unit low byte first: -1, 0 or 1. A zero unit is never greater
+// at either byte than a non-zero one, so the comparison ends at the shorter
+// text's terminator at the latest.
+int CompareStorageOrder(const char16_t* first, const char16_t* second, int units);
+
 // Runs the reader of `in` into workspace buffer 1 (through buffer 2 and the
 // normaliser where needed). The workspace must hold ScratchSize(n) bytes.
 // Returns false (after recording the fault) for a format without reader.
