@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -142,6 +143,15 @@ BlockResult ConvertBlock(const tvx_telapai& module, const PropertyStore& propert
             n = worker.wideInput.size();
         }
         CheckNoNul(from, block.text, block.offset, what);
+        // The library's lengths and sizes are ints: a block beyond them could
+        // only be cut, so it is refused instead.
+        constexpr std::size_t kMaxBlockUnits = (INT_MAX - 4096) / 20;
+        if (n > kMaxBlockUnits) {
+            throw StreamError{what + ": " + std::to_string(n) + " characters from byte offset " +
+                              std::to_string(block.offset) +
+                              " hold no line end or space to cut at; at most " +
+                              std::to_string(kMaxBlockUnits) + " can be converted in one piece"};
+        }
         const int size = ScratchSize(static_cast<long long>(n));
         if (size > worker.workspace.size() && !worker.workspace.Grow(size)) throw std::bad_alloc();
         ReadWith(module, properties, worker.workspace, from, input, static_cast<int>(n));
