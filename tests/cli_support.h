@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,12 @@ struct CliResult {
     std::string out;
     std::string err;
 };
+
+// A file name in /tmp of this test process's own, so that test runs side by
+// side never share a file.
+inline std::string TempPath(const std::string& name) {
+    return "/tmp/tvx-" + std::to_string(::getpid()) + "-" + name;
+}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -44,7 +44,7 @@ TEST(Cli, ConvertsStandardInputAndFiles) {
     auto result = RunCli("convert --from tvxcode --to TVXCODE", pivot);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, test::Bytes({122, 100, 10}));
-    const std::string path = "/tmp/tvx-cli-input.bin";
+    const std::string path = test::TempPath("cli-input.bin");
     test::WriteFile(path, pivot);
     result = RunCli("convert --from=TVXCODE --to=tvxcode " + path);
     EXPECT_EQ(result.out, test::Bytes({122, 100, 10}));
@@ -106,7 +106,7 @@ TEST(Cli, RefusesWhatItCannotDo) {
 
 TEST(Cli, AFileWithoutReadPermissionIsRefused) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads through file modes";
-    const std::string path = "/tmp/tvx-cli-unreadable.txt";
+    const std::string path = test::TempPath("cli-unreadable.txt");
     test::WriteFile(path, "ka");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
     const auto result = RunCli("convert --from ZAVUZORU --to UNICODE " + path);
@@ -126,7 +126,7 @@ TEST(Cli, ANulCharacterIsRefusedWithItsOffset) {
         return text;
     }();
     const std::string input = lines + std::string("z\0d\n", 4);
-    const std::string path = "/tmp/tvx-cli-nul.bin";
+    const std::string path = test::TempPath("cli-nul.bin");
     test::WriteFile(path, input);
     const struct {
         const char* how;
@@ -264,7 +264,7 @@ TEST(Cli, AHundredMegabyteLineConverts) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         runs.emplace_back([&, i] {
             const Case& c = cases[i];
-            const std::string input = "/tmp/tvx-cli-long-line-" + std::to_string(i) + ".txt";
+            const std::string input = test::TempPath("cli-long-line-" + std::to_string(i) + ".txt");
             const std::string output = input + ".out";
             const std::size_t count = (std::size_t(100) << 20) / c.unit.size();
             WriteRepeated(input, c.unit, count);
