@@ -13,6 +13,7 @@
 #include "cli/stream.h"
 #include "include/tvx_didazo.h"
 #include "include/tvx_didazo.hpp"
+#include "stream_support.h"
 #include "tvx_didazo/tvx_didazo.h"
 
 namespace tvx {
@@ -109,24 +110,9 @@ TEST(FailedGrowth, CxxApiThrowsBadAllocAndRecovers) {
 TEST(FailedGrowth, StreamedConversionStopsWithAnError) {
     const std::string input = Repeat("kathalu rAmuDu\n", 2000);
     const auto stream = [&input](int jobs) {
-        std::FILE* in = std::tmpfile();
-        std::FILE* out = std::tmpfile();
-        std::fwrite(input.data(), 1, input.size(), in);
-        std::rewind(in);
-        cli::StreamOptions options;
-        options.jobs = jobs;
-        options.blockBytes = 4096;
-        std::string message;
-        try {
-            cli::StreamConvert(in, out, Format::Zavuzoru, Format::TvxCode, PropertyStore(), options,
-                               "test input");
-        } catch (const cli::StreamError& error) {
-            message = error.message;
-        }
-        const long written = std::ftell(out);
-        std::fclose(in);
-        std::fclose(out);
-        return std::make_pair(message, written);
+        const test::StreamRun run =
+            test::RunStream(Format::Zavuzoru, input, Format::TvxCode, 4096, jobs);
+        return std::make_pair(run.error, static_cast<long>(run.output.size()));
     };
     const long whole = stream(1).second;
     for (int jobs : {1, 4}) {

@@ -11,6 +11,7 @@
 #include "cli/utf8.h"
 #include "include/tvx_didazo.h"
 #include "include/tvx_didazo.hpp"
+#include "stream_support.h"
 #include "test_support.h"
 #include "tvx_didazo/tvx_didazo.h"
 
@@ -44,23 +45,9 @@ std::string WholeText(Format from, const std::string& input, Format to) {
 
 std::string Streamed(Format from, const std::string& input, Format to, std::size_t blockBytes,
                      int jobs, const PropertyStore& properties = {}) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
-    cli::StreamOptions options;
-    options.blockBytes = blockBytes;
-    options.jobs = jobs;
-    cli::StreamConvert(in, out, from, to, properties, options, "test input");
-    std::fflush(out);
-    std::string result;
-    std::rewind(out);
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0) result.append(buffer, got);
-    std::fclose(in);
-    std::fclose(out);
-    return result;
+    const test::StreamRun run = test::RunStream(from, input, to, blockBytes, jobs, properties);
+    EXPECT_EQ(run.error, "");
+    return run.output;
 }
 
 // The dictionary's first words, ten to a line, as UNICODE text.
@@ -164,20 +151,12 @@ TEST(Streaming, BrailleQuotationsStayOpenAcrossBlocks) {
 
 TEST(Streaming, BadInputIsReportedWithItsOffset) {
     const std::string text = std::string(5000, 'a') + "\n" + "b\xff";
-    try {
-        Streamed(Format::Unicode, text, Format::TvxCode, 1024, 2);
-        FAIL() << "no error";
-    } catch (const cli::StreamError& error) {
-        EXPECT_NE(error.message.find("invalid UTF-8 at byte offset 5002"), std::string::npos)
-            << error.message;
-    }
-    try {
-        Streamed(Format::Zavuzoru, "ka\nga" + std::string(1, '\0'), Format::TvxCode, 2, 1);
-        FAIL() << "no error";
-    } catch (const cli::StreamError& error) {
-        EXPECT_NE(error.message.find("NUL character at byte offset 5"), std::string::npos)
-            << error.message;
-    }
+    const std::string utf8 = test::RunStream(Format::Unicode, text, Format::TvxCode, 1024, 2).error;
+    EXPECT_NE(utf8.find("invalid UTF-8 at byte offset 5002"), std::string::npos) << utf8;
+    const std::string nul =
+        test::RunStream(Format::Zavuzoru, "ka\nga" + std::string(1, '\0'), Format::TvxCode, 2, 1)
+            .error;
+    EXPECT_NE(nul.find("NUL character at byte offset 5"), std::string::npos) << nul;
 }
 
 TEST(Streaming, SafeCutsFollowLineEndsAndSpacesNotBeforeAccents) {
