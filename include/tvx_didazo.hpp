@@ -13,12 +13,17 @@
 // holds a NUL is refused with std::invalid_argument rather than cut silently.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(TVX_DIDAZO_BUILDING) && !defined(_WIN32)
 #define TVX_CXX_API __attribute__((visibility("default")))
@@ -51,6 +56,36 @@ TVX_CXX_API const char* FormatName(Format format);
 TVX_CXX_API bool IsWide(Format format);
 TVX_CXX_API bool CanRead(Format format);
 TVX_CXX_API bool CanWrite(Format format);
+
+// What a front end needs to know about a format, in one record.
+struct FormatInfo {
+    Format format;
+    const char* name;         // "ZAVUZORU", ...
+    bool wide;                // UTF-16 in the library, UTF-8 at a byte-oriented edge
+    bool readable;            // has a reader
+    bool writable;            // has a writer
+    bool comparable;          // Compare and SortKey accept it
+    const char* description;  // one line of English for menus and help
+};
+// The ten formats in the order of the Format enumeration.
+TVX_CXX_API std::span<const FormatInfo> Formats();
+TVX_CXX_API const FormatInfo& Describe(Format format);
+
+// The properties the converters read, with the values each accepts. Keys are
+// case-sensitive; values are matched in any case.
+struct PropertyInfo {
+    const char* key;                  // "TVX_KEY_BRL_NEMETH", ...
+    std::vector<const char*> values;  // the accepted values, as the library spells them
+    const char* description;
+};
+TVX_CXX_API std::span<const PropertyInfo> KnownProperties();
+// Null when the key is not one of KnownProperties().
+TVX_CXX_API const PropertyInfo* FindProperty(std::string_view key);
+// True when `key` is known and `value` is one of its values (any case).
+TVX_CXX_API bool IsValidPropertyValue(std::string_view key, std::string_view value);
+
+// The library's version string, as TvxGetAppVersion gives it.
+TVX_CXX_API std::string Version();
 
 // Options of the converters that read them: "TVX_KEY_LANGUAGE",
 // "TVX_KEY_BRL_NEMETH", "TVX_KEY_BRL_SUBSCRIPT", "TVX_KEY_BRL_SUPERSCRIPT".
@@ -95,6 +130,27 @@ class TextView {
     bool isWide_ = false;
 };
 
+// Foreign text (with "TVX_KEY_FOREIGN" = "KEEP") that the output format
+// could not carry and that was therefore dropped.
+struct ForeignLoss {
+    std::size_t count = 0;        // characters not carried
+    std::size_t firstOffset = 0;  // where the first of them starts in the input, in
+                                  // characters of the input's width (bytes for
+                                  // StreamConverter); meaningful when count > 0
+};
+
+// Bad input found at a byte-oriented edge (invalid UTF-8, a NUL character).
+class TVX_CXX_API InputError : public std::invalid_argument {
+  public:
+    InputError(const std::string& message, std::uint64_t offset)
+        : std::invalid_argument(message), offset_(offset) {}
+    // Byte offset of the problem from the start of the whole input.
+    std::uint64_t offset() const { return offset_; }
+
+  private:
+    std::uint64_t offset_;
+};
+
 // Converts from one format to another. Construction checks that `from` can
 // be read and `to` written (std::invalid_argument otherwise); each call
 // checks that the text has the width of its format.
@@ -106,13 +162,14 @@ class TVX_CXX_API Converter {
     Format to() const { return to_; }
     const Properties& properties() const { return properties_; }
 
-    // For a narrow output format.
-    std::string ToNarrow(TextView input) const;
+    // For a narrow output format. `loss`, when given, receives the foreign
+    // text the output could not carry.
+    std::string ToNarrow(TextView input, ForeignLoss* loss = nullptr) const;
     // For a wide output format.
-    std::u16string ToWide(TextView input) const;
+    std::u16string ToWide(TextView input, ForeignLoss* loss = nullptr) const;
     // Appends the conversion to `out` (whose width must be the output's).
-    void Append(TextView input, std::string& out) const;
-    void Append(TextView input, std::u16string& out) const;
+    ForeignLoss Append(TextView input, std::string& out) const;
+    ForeignLoss Append(TextView input, std::u16string& out) const;
 
   private:
     Format from_;
@@ -125,12 +182,57 @@ TVX_CXX_API std::string ConvertToNarrow(Format from, TextView input, Format to,
 TVX_CXX_API std::u16string ConvertToWide(Format from, TextView input, Format to,
                                          const Properties& properties = {});
 
+// Converts a text that arrives in pieces, with the output byte for byte that
+// of one whole-text conversion. Input and output are bytes: UTF-8 for wide
+// formats, the raw 8-bit text for narrow ones. Each Write converts the input
+// up to the last place where the text may be cut (a line end, or a space
+// where no converter carries state across) and keeps the rest for later;
+// Finish converts what is left. Bad input throws InputError with its byte
+// offset from the start of the whole input; the object may not be used
+// afterwards. One object serves one text on one thread at a time.
+class TVX_CXX_API StreamConverter {
+  public:
+    StreamConverter(Format from, Format to, Properties properties = {});
+    ~StreamConverter();
+    StreamConverter(StreamConverter&&) noexcept;
+    StreamConverter& operator=(StreamConverter&&) noexcept;
+
+    void Write(std::string_view bytes, std::string& out);
+    void Finish(std::string& out);
+
+    // Input bytes taken so far, and the foreign text not carried so far
+    // (offsets in input bytes).
+    std::uint64_t consumed() const;
+    ForeignLoss loss() const;
+
+    struct State;  // the library's own
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
 // Telugu dictionary order: -1, 0 or 1, as TvxCompare (also -1 for TVXKBD,
 // INSCRIPT and BRAILLE).
 TVX_CXX_API int Compare(TextView first, Format firstFormat, TextView second, Format secondFormat);
 
+// A key whose bytes, compared as unsigned bytes (std::string's operator<,
+// Python's bytes), order texts as Compare does; two keys are equal exactly
+// where Compare gives 0. Throws std::invalid_argument for a format that
+// cannot be compared.
+TVX_CXX_API std::string SortKey(TextView text, Format format);
+
 // Weekday, month and AM/PM names: English to romanised Telugu (fromEnglish)
 // or back.
 TVX_CXX_API std::string ConvertDateNames(std::string_view input, bool fromEnglish);
+
+// The keys of a keyboard or romanised input format and what each key
+// sequence gives, read from the reader's own tables: for ZAVUZORU, TVXKBD and
+// INSCRIPT (std::invalid_argument for the others).
+struct KeyChartEntry {
+    std::string keys;      // what is typed
+    std::u16string text;   // what it gives, as Unicode Telugu
+    std::string category;  // "vowel", "vowel sign", "consonant", "digit", "sign", ...
+};
+TVX_CXX_API std::vector<KeyChartEntry> KeyChart(Format format, const Properties& properties = {});
 
 }  // namespace tvx_didazo

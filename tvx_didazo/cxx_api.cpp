@@ -181,24 +181,28 @@ Converter::Converter(Format from, Format to, Properties properties)
         throw std::invalid_argument(std::string(FormatName(to)) + " cannot be written");
 }
 
-std::string Converter::ToNarrow(TextView input) const {
+std::string Converter::ToNarrow(TextView input, ForeignLoss* loss) const {
     std::string out;
-    Append(input, out);
+    const ForeignLoss lost = Append(input, out);
+    if (loss) *loss = lost;
     return out;
 }
 
-std::u16string Converter::ToWide(TextView input) const {
+std::u16string Converter::ToWide(TextView input, ForeignLoss* loss) const {
     std::u16string out;
-    Append(input, out);
+    const ForeignLoss lost = Append(input, out);
+    if (loss) *loss = lost;
     return out;
 }
 
-void Converter::Append(TextView input, std::string& out) const {
+ForeignLoss Converter::Append(TextView input, std::string& out) const {
     ConvertAppend(from_, input, to_, properties_.store(), out);
+    return {};
 }
 
-void Converter::Append(TextView input, std::u16string& out) const {
+ForeignLoss Converter::Append(TextView input, std::u16string& out) const {
     ConvertAppend(from_, input, to_, properties_.store(), out);
+    return {};
 }
 
 std::string ConvertToNarrow(Format from, TextView input, Format to, const Properties& properties) {
