@@ -1,0 +1,171 @@
+"""One codec for each narrow format, between Python's str and that format's
+bytes: "తెలుగు".encode("tvx-zavuzoru") == b"telugu".
+
+The incremental encoder and decoder run the library's streamed conversion,
+which cuts the text only where a whole-text conversion would give the same
+result, so reading a file in chunks gives exactly the whole-text result.
+"""
+
+from __future__ import annotations
+
+import codecs
+from typing import Optional
+
+from . import _core
+
+# codec name -> (format, can encode, can decode)
+CODECS = {
+    "tvx-zavuzoru": ("ZAVUZORU", True, True),
+    "tvx-tvxcode": ("TVXCODE", True, True),
+    "tvx-ansi": ("ANSI", True, True),
+    "tvx-iso15919-ansi": ("ISO15919_ANSI", True, True),
+    "tvx-tvxkbd": ("TVXKBD", False, True),
+    "tvx-inscript": ("INSCRIPT", False, True),
+    "tvx-braille": ("BRAILLE", True, False),
+}
+
+# Foreign text goes through where the format can carry it, as in `convert`.
+_PROPERTIES = {"TVX_KEY_FOREIGN": "KEEP", "TVX_KEY_DIGITS": "TELUGU"}
+
+
+def _check_errors(name: str, errors: str) -> None:
+    if errors != "strict":
+        raise ValueError(f"{name}: only errors='strict' is supported, not {errors!r}")
+
+
+def _stream(name: str, source: str, target: str) -> _core.StreamConverter:
+    try:
+        return _core.StreamConverter(source, target, _PROPERTIES)
+    except ValueError as error:
+        raise ValueError(f"{name}: {error}") from None
+
+
+class _Encoding:
+    """str -> bytes of one narrow format through a streamed conversion."""
+
+    def __init__(self, name: str, target: str) -> None:
+        self.name = name
+        self.target = target
+        self.stream: Optional[_core.StreamConverter] = None
+        self.consumed = 0  # UTF-8 bytes handed to the converter so far
+
+    def encode(self, text: str, final: bool) -> bytes:
+        if self.stream is None:
+            self.stream = _stream(self.name, "UNICODE", self.target)
+        try:
+            data = text.encode("utf-8")
+        except UnicodeEncodeError as error:
+            raise UnicodeEncodeError(self.name, text, error.start, error.end, "lone surrogate") from None
+        try:
+            out = self.stream.write(data)
+            if final:
+                out += self.stream.finish()
+        except _core.InputError as error:
+            message, offset = error.args
+            index = len(data[: max(0, offset - self.consumed)].decode("utf-8", "ignore"))
+            self.stream = None
+            raise UnicodeEncodeError(self.name, text, index, min(index + 1, len(text)), message) from None
+        self.consumed += len(data)
+        if final:
+            self.stream = None
+            self.consumed = 0
+        return out
+
+
+class _Decoding:
+    """bytes of one narrow format -> str through a streamed conversion."""
+
+    def __init__(self, name: str, source: str) -> None:
+        self.name = name
+        self.source = source
+        self.stream: Optional[_core.StreamConverter] = None
+        self.consumed = 0
+        self.utf8 = codecs.getincrementaldecoder("utf-8")()
+
+    def decode(self, data: bytes, final: bool) -> str:
+        if self.stream is None:
+            self.stream = _stream(self.name, self.source, "UNICODE")
+        data = bytes(data)
+        try:
+            out = self.stream.write(data)
+            if final:
+                out += self.stream.finish()
+        except _core.InputError as error:
+            message, offset = error.args
+            start = min(max(0, offset - self.consumed), max(0, len(data) - 1))
+            self.stream = None
+            raise UnicodeDecodeError(self.name, data, start, start + 1, message) from None
+        self.consumed += len(data)
+        text = self.utf8.decode(out, final)
+        if final:
+            self.stream = None
+            self.consumed = 0
+        return text
+
+
+def _codec_info(name: str) -> codecs.CodecInfo:
+    format_name, can_encode, can_decode = CODECS[name]
+
+    def refuse(_input: object, _errors: str = "strict") -> tuple:
+        what = "written" if not can_encode else "read"
+        raise ValueError(f"{name}: {format_name} cannot be {what}")
+
+    def encode(text: str, errors: str = "strict") -> tuple[bytes, int]:
+        _check_errors(name, errors)
+        return _Encoding(name, format_name).encode(text, True), len(text)
+
+    def decode(data: bytes, errors: str = "strict") -> tuple[str, int]:
+        _check_errors(name, errors)
+        data = bytes(data)
+        return _Decoding(name, format_name).decode(data, True), len(data)
+
+    class IncrementalEncoder(codecs.IncrementalEncoder):
+        def __init__(self, errors: str = "strict") -> None:
+            _check_errors(name, errors)
+            super().__init__(errors)
+            if not can_encode:
+                refuse("")
+            self._encoding = _Encoding(name, format_name)
+
+        def encode(self, input: str, final: bool = False) -> bytes:
+            return self._encoding.encode(input, final)
+
+        def reset(self) -> None:
+            self._encoding = _Encoding(name, format_name)
+
+    class IncrementalDecoder(codecs.IncrementalDecoder):
+        def __init__(self, errors: str = "strict") -> None:
+            _check_errors(name, errors)
+            super().__init__(errors)
+            if not can_decode:
+                refuse(b"")
+            self._decoding = _Decoding(name, format_name)
+
+        def decode(self, input: bytes, final: bool = False) -> str:
+            return self._decoding.decode(input, final)
+
+        def reset(self) -> None:
+            self._decoding = _Decoding(name, format_name)
+
+    return codecs.CodecInfo(
+        name=name,
+        encode=encode if can_encode else refuse,
+        decode=decode if can_decode else refuse,
+        incrementalencoder=IncrementalEncoder,
+        incrementaldecoder=IncrementalDecoder,
+    )
+
+
+def _search(requested: str) -> Optional[codecs.CodecInfo]:
+    name = requested.lower().replace("_", "-").replace(" ", "-")
+    return _codec_info(name) if name in CODECS else None
+
+
+_registered = False
+
+
+def register() -> None:
+    global _registered
+    if not _registered:
+        codecs.register(_search)
+        _registered = True

@@ -1,0 +1,348 @@
+// The extension module tvx_didazo._core: the public C++ API as Python sees
+// it. Text is copied out of its Python object while the GIL is held; the
+// conversion itself runs with the GIL released, so threads convert in
+// parallel.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "include/tvx_didazo.hpp"
+
+namespace py = pybind11;
+namespace td = tvx_didazo;
+
+namespace {
+
+std::string FormatList() {
+    std::string names;
+    for (int i = 0; i < td::kFormatCount; ++i) {
+        if (i) names += ", ";
+        names += td::FormatName(static_cast<td::Format>(i));
+    }
+    return names;
+}
+
+// `message` is the library's own: "Invalid input format.", ...
+td::Format ParseFormatArg(const std::string& name, const char* message) {
+    const std::optional<td::Format> format = td::ParseFormat(name);
+    if (!format) {
+        throw py::value_error(std::string(message) + " " +
+                              py::repr(py::str(name)).cast<std::string>() + " is not one of " +
+                              FormatList());
+    }
+    return *format;
+}
+
+td::Properties ToProperties(const std::map<std::string, std::string>& values) {
+    td::Properties properties;
+    for (const auto& [key, value] : values) properties.Set(key, value);
+    return properties;
+}
+
+// A Python text argument held as the library's text of one width.
+struct OwnedText {
+    std::string narrow;
+    std::u16string wide;
+    bool isWide = false;
+
+    td::TextView view() const {
+        return isWide ? td::TextView(std::u16string_view(wide))
+                      : td::TextView(std::string_view(narrow));
+    }
+};
+
+std::string TypeName(py::handle object) {
+    return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
+}
+
+// A str whose code points are all below 256 is narrow text of one byte each.
+std::string NarrowFromStr(py::handle text, const char* what) {
+    Py_ssize_t length = 0;
+    if (PyUnicode_READY(text.ptr()) != 0) throw py::error_already_set();
+    length = PyUnicode_GET_LENGTH(text.ptr());
+    const int kind = PyUnicode_KIND(text.ptr());
+    const void* data = PyUnicode_DATA(text.ptr());
+    std::string bytes;
+    bytes.resize(std::size_t(length));
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+        if (c > 0xFF) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            throw py::value_error(std::string(what) + ": character " + code + " at index " +
+                                  std::to_string(i) +
+                                  " is not an 8-bit character; pass bytes in the narrow format's "
+                                  "own encoding");
+        }
+        bytes[std::size_t(i)] = static_cast<char>(c);
+    }
+    return bytes;
+}
+
+std::u16string WideFromStr(py::handle text, const char* what) {
+    PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-16-le", "strict");
+    if (!encoded) {
+        // A lone surrogate: say where, as a ValueError of our own wording.
+        py::error_already_set error;
+        std::string reason = "cannot be encoded";
+        if (error.matches(PyExc_UnicodeEncodeError)) {
+            Py_ssize_t start = 0;
+            PyUnicodeEncodeError_GetStart(error.value().ptr(), &start);
+            reason = "holds a lone surrogate at index " + std::to_string(start);
+        }
+        throw py::value_error(std::string(what) + ": the text " + reason);
+    }
+    py::bytes bytes = py::reinterpret_steal<py::bytes>(encoded);
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    PyBytes_AsStringAndSize(bytes.ptr(), &data, &size);
+    std::u16string wide(std::size_t(size / 2), u'\0');
+    std::memcpy(wide.data(), data, std::size_t(size));
+    return wide;
+}
+
+std::string BytesLike(py::handle object) {
+    if (PyBytes_Check(object.ptr())) {
+        return std::string(PyBytes_AS_STRING(object.ptr()),
+                           std::size_t(PyBytes_GET_SIZE(object.ptr())));
+    }
+    Py_buffer view;
+    if (PyObject_GetBuffer(object.ptr(), &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    std::string bytes(static_cast<const char*>(view.buf), std::size_t(view.len));
+    PyBuffer_Release(&view);
+    return bytes;
+}
+
+bool IsBytesLike(py::handle object) {
+    return PyBytes_Check(object.ptr()) || PyByteArray_Check(object.ptr()) ||
+           PyMemoryView_Check(object.ptr());
+}
+
+// Wide formats take str; narrow formats take bytes-like objects or a str of
+// 8-bit characters.
+OwnedText TextArg(py::handle text, td::Format format, const char* what) {
+    OwnedText owned;
+    owned.isWide = td::IsWide(format);
+    if (owned.isWide) {
+        if (!PyUnicode_Check(text.ptr())) {
+            throw py::type_error(std::string(what) + ": " + td::FormatName(format) +
+                                 " text must be str, not " + TypeName(text));
+        }
+        owned.wide = WideFromStr(text, what);
+    } else if (PyUnicode_Check(text.ptr())) {
+        owned.narrow = NarrowFromStr(text, what);
+    } else if (IsBytesLike(text)) {
+        owned.narrow = BytesLike(text);
+    } else {
+        throw py::type_error(std::string(what) + ": " + td::FormatName(format) +
+                             " text must be bytes (or str of 8-bit characters), not " +
+                             TypeName(text));
+    }
+    return owned;
+}
+
+py::str StrFromWide(const std::u16string& wide) {
+    int byteOrder = -1;  // little-endian, as char16_t is on every supported host
+    PyObject* text = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(wide.data()),
+                                           Py_ssize_t(wide.size() * 2), "strict", &byteOrder);
+    if (!text) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+py::bytes BytesFrom(const std::string& narrow) {
+    return py::bytes(narrow.data(), narrow.size());
+}
+
+class PyConverter {
+  public:
+    PyConverter(const std::string& from, const std::string& to,
+                const std::map<std::string, std::string>& properties)
+        : converter_(ParseFormatArg(from, "Invalid input format."),
+                     ParseFormatArg(to, "Invalid output format."), ToProperties(properties)) {}
+
+    py::object Convert(py::handle text) const { return ConvertCounting(text).first; }
+
+    // The result and the number of foreign characters it could not carry.
+    std::pair<py::object, std::size_t> ConvertCounting(py::handle text) const {
+        const OwnedText input = TextArg(text, converter_.from(), "input");
+        td::ForeignLoss loss;
+        if (td::IsWide(converter_.to())) {
+            std::u16string out;
+            {
+                py::gil_scoped_release unlocked;
+                out = converter_.ToWide(input.view(), &loss);
+            }
+            return {StrFromWide(out), loss.count};
+        }
+        std::string out;
+        {
+            py::gil_scoped_release unlocked;
+            out = converter_.ToNarrow(input.view(), &loss);
+        }
+        return {BytesFrom(out), loss.count};
+    }
+
+    std::string from() const { return td::FormatName(converter_.from()); }
+    std::string to() const { return td::FormatName(converter_.to()); }
+
+  private:
+    td::Converter converter_;
+};
+
+// Bytes in, bytes out: UTF-8 for wide formats, raw 8-bit text for narrow ones.
+class PyStreamConverter {
+  public:
+    PyStreamConverter(const std::string& from, const std::string& to,
+                      const std::map<std::string, std::string>& properties)
+        : converter_(ParseFormatArg(from, "Invalid input format."),
+                     ParseFormatArg(to, "Invalid output format."), ToProperties(properties)) {}
+
+    py::bytes Write(py::handle data) {
+        if (!IsBytesLike(data)) throw py::type_error("write() takes bytes, not " + TypeName(data));
+        const std::string input = BytesLike(data);
+        std::string out;
+        {
+            py::gil_scoped_release unlocked;
+            converter_.Write(input, out);
+        }
+        return BytesFrom(out);
+    }
+
+    py::bytes Finish() {
+        std::string out;
+        {
+            py::gil_scoped_release unlocked;
+            converter_.Finish(out);
+        }
+        return BytesFrom(out);
+    }
+
+    std::uint64_t consumed() const { return converter_.consumed(); }
+    std::pair<std::size_t, std::size_t> loss() const {
+        const td::ForeignLoss lost = converter_.loss();
+        return {lost.count, lost.firstOffset};
+    }
+
+  private:
+    td::StreamConverter converter_;
+};
+
+int CompareTexts(py::handle first, const std::string& firstFormatName, py::handle second,
+                 const std::string& secondFormatName) {
+    const td::Format firstFormat = ParseFormatArg(firstFormatName, "Invalid format.");
+    const td::Format secondFormat = ParseFormatArg(secondFormatName, "Invalid format.");
+    for (td::Format format : {firstFormat, secondFormat}) {
+        if (!td::Describe(format).comparable) {
+            throw py::value_error(std::string(td::FormatName(format)) + " text cannot be compared");
+        }
+    }
+    const OwnedText a = TextArg(first, firstFormat, "first");
+    const OwnedText b = TextArg(second, secondFormat, "second");
+    py::gil_scoped_release unlocked;
+    return td::Compare(a.view(), firstFormat, b.view(), secondFormat);
+}
+
+py::bytes SortKeyOf(py::handle text, const std::string& formatName) {
+    const td::Format format = ParseFormatArg(formatName, "Invalid format.");
+    const OwnedText input = TextArg(text, format, "text");
+    std::string key;
+    {
+        py::gil_scoped_release unlocked;
+        key = td::SortKey(input.view(), format);
+    }
+    return BytesFrom(key);
+}
+
+py::str DateNames(py::handle text, bool fromEnglish) {
+    if (!PyUnicode_Check(text.ptr()) && !IsBytesLike(text)) {
+        throw py::type_error("date_names() takes str, not " + TypeName(text));
+    }
+    const OwnedText input = TextArg(text, td::Format::Zavuzoru, "text");
+    std::string names;
+    {
+        py::gil_scoped_release unlocked;
+        names = td::ConvertDateNames(input.narrow, fromEnglish);
+    }
+    PyObject* result = PyUnicode_DecodeLatin1(names.data(), Py_ssize_t(names.size()), "strict");
+    if (!result) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(result);
+}
+
+py::list FormatRecords() {
+    py::list records;
+    for (const td::FormatInfo& info : td::Formats()) {
+        py::dict record;
+        record["name"] = info.name;
+        record["wide"] = info.wide;
+        record["readable"] = info.readable;
+        record["writable"] = info.writable;
+        record["comparable"] = info.comparable;
+        record["description"] = info.description;
+        records.append(record);
+    }
+    return records;
+}
+
+py::list PropertyRecords() {
+    py::list records;
+    for (const td::PropertyInfo& info : td::KnownProperties()) {
+        py::list values;
+        for (const char* value : info.values) values.append(value);
+        records.append(py::make_tuple(info.key, values, info.description));
+    }
+    return records;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "The tvx_didazo library's C++ API; use the tvx_didazo package instead.";
+
+    static py::exception<td::InputError> inputError(m, "InputError", PyExc_ValueError);
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown) std::rethrow_exception(thrown);
+        } catch (const td::InputError& error) {
+            // args: the message and the byte offset of the problem
+            const py::tuple args = py::make_tuple(error.what(), error.offset());
+            PyErr_SetObject(inputError.ptr(), args.ptr());
+        }
+    });
+
+    py::class_<PyConverter>(m, "Converter")
+        .def(py::init<const std::string&, const std::string&,
+                      const std::map<std::string, std::string>&>(),
+             py::arg("from_format"), py::arg("to_format"), py::arg("properties"))
+        .def("__call__", &PyConverter::Convert, py::arg("text"))
+        .def("convert_counting", &PyConverter::ConvertCounting, py::arg("text"))
+        .def_property_readonly("from_name", &PyConverter::from)
+        .def_property_readonly("to_name", &PyConverter::to);
+
+    py::class_<PyStreamConverter>(m, "StreamConverter")
+        .def(py::init<const std::string&, const std::string&,
+                      const std::map<std::string, std::string>&>(),
+             py::arg("from_format"), py::arg("to_format"), py::arg("properties"))
+        .def("write", &PyStreamConverter::Write, py::arg("data"))
+        .def("finish", &PyStreamConverter::Finish)
+        .def_property_readonly("consumed", &PyStreamConverter::consumed)
+        .def_property_readonly("loss", &PyStreamConverter::loss);
+
+    m.def("compare", &CompareTexts, py::arg("first"), py::arg("first_format"), py::arg("second"),
+          py::arg("second_format"));
+    m.def("sort_key", &SortKeyOf, py::arg("text"), py::arg("format"));
+    m.def("date_names", &DateNames, py::arg("text"), py::arg("from_english"));
+    m.def("formats", &FormatRecords);
+    m.def("properties", &PropertyRecords);
+    m.def("is_valid_property_value", [](const std::string& key, const std::string& value) {
+        return td::IsValidPropertyValue(key, value);
+    });
+    m.def("version", [] { return td::Version(); });
+}
