@@ -41,13 +41,19 @@ def _stream(name: str, source: str, target: str) -> _core.StreamConverter:
 
 
 class _Encoding:
-    """str -> bytes of one narrow format through a streamed conversion."""
+    """str -> bytes of one narrow format through a streamed conversion.
+
+    Nothing is held back between calls, because a text file's writer never
+    tells its encoder that the text has ended: a piece that ends where the
+    text may be cut (a line end) continues the stream, and the rest of a piece
+    that ends elsewhere is converted at once. Writing whole lines, as print()
+    and writelines() do, thus gives exactly the whole-text result."""
 
     def __init__(self, name: str, target: str) -> None:
         self.name = name
         self.target = target
         self.stream: Optional[_core.StreamConverter] = None
-        self.consumed = 0  # UTF-8 bytes handed to the converter so far
+        self.fed = 0  # UTF-8 bytes given to the current stream
 
     def encode(self, text: str, final: bool) -> bytes:
         if self.stream is None:
@@ -56,19 +62,21 @@ class _Encoding:
             data = text.encode("utf-8")
         except UnicodeEncodeError as error:
             raise UnicodeEncodeError(self.name, text, error.start, error.end, "lone surrogate") from None
+        start = self.fed
+        self.fed += len(data)
         try:
             out = self.stream.write(data)
-            if final:
+            held_back = not text.endswith("\n") or self.stream.consumed < self.fed
+            if final or held_back:
                 out += self.stream.finish()
+                self.stream = None
+                self.fed = 0
         except _core.InputError as error:
             message, offset = error.args
-            index = len(data[: max(0, offset - self.consumed)].decode("utf-8", "ignore"))
+            index = len(data[: max(0, offset - start)].decode("utf-8", "ignore"))
+            self.fed = 0
             self.stream = None
             raise UnicodeEncodeError(self.name, text, index, min(index + 1, len(text)), message) from None
-        self.consumed += len(data)
-        if final:
-            self.stream = None
-            self.consumed = 0
         return out
 
 

@@ -1,0 +1,109 @@
+"""convert and Converter: what goes in and out, options, round trips."""
+
+from __future__ import annotations
+
+import pytest
+
+import tvx_didazo
+from tvx_didazo import Converter, Format, convert
+
+WIDE = {"UNICODE", "COLLCODE", "ISO15919"}
+
+
+@pytest.mark.parametrize(
+    "text, source, target, expected",
+    [
+        (b"telugu", "ZAVUZORU", "UNICODE", "తెలుగు"),
+        ("telugu", "zavuzoru", "Unicode", "తెలుగు"),  # narrow input as 8-bit str, names in any case
+        (bytearray(b"telugu"), Format.ZAVUZORU, Format.UNICODE, "తెలుగు"),
+        (memoryview(b"telugu"), "ZAVUZORU", "UNICODE", "తెలుగు"),
+        ("తెలుగు", "UNICODE", "ZAVUZORU", b"telugu"),
+        ("తెలుగు", "UNICODE", "ISO15919", "telugu"),
+        ("అమ్మ", "UNICODE", "ISO15919", "amma"),
+        ("", "UNICODE", "TVXCODE", b""),
+    ],
+)
+def test_types_in_and_out(text, source, target, expected):
+    result = convert(text, source, target)
+    assert result == expected
+    assert type(result) is type(expected)
+
+
+def test_every_pair_gives_the_type_of_its_output(hunspell_words):
+    text = " ".join(hunspell_words[1000:1100])
+    for info in tvx_didazo.formats():
+        if not info.writable:
+            continue
+        out = convert(text, "UNICODE", info.name)
+        assert isinstance(out, str if info.wide else bytes), info.name
+        assert out, info.name
+
+
+def test_formats_and_the_enumeration_agree():
+    infos = tvx_didazo.formats()
+    assert [info.name for info in infos] == [member.value for member in Format]
+    assert {info.name for info in infos if info.wide} == WIDE
+    assert [info.name for info in infos if not info.readable] == ["BRAILLE"]
+    assert sorted(info.name for info in infos if not info.writable) == ["INSCRIPT", "TVXKBD"]
+    assert all(info.description for info in infos)
+
+
+def test_version_is_the_library_s():
+    assert tvx_didazo.version().startswith("Tarvex_10.10.800")
+
+
+def test_braille_options():
+    plain = convert("౧౨", "UNICODE", "BRAILLE")
+    assert convert("౧౨", "UNICODE", "BRAILLE", nemeth=False) == plain
+    assert convert("౧౨", "UNICODE", "BRAILLE", nemeth=True) != plain
+
+
+def test_inscript_language_variant_changes_the_layout():
+    keys = bytes(range(0x21, 0x7F))
+    base = convert(keys, "INSCRIPT", "UNICODE")
+    variants = {language: convert(keys, "INSCRIPT", "UNICODE", language=language) for language in ("marathi", "bengali", "assamese")}
+    assert convert(keys, "INSCRIPT", "UNICODE", language=None) == base
+    assert any(result != base for result in variants.values())
+
+
+def test_converter_keeps_its_arguments():
+    converter = Converter("unicode", Format.BRAILLE, nemeth=True)
+    assert converter.from_format is Format.UNICODE and converter.to_format is Format.BRAILLE
+    assert repr(converter) == "Converter('UNICODE', 'BRAILLE', nemeth=True)"
+    assert converter("౧౨") == convert("౧౨", "UNICODE", "BRAILLE", nemeth=True)
+
+
+def test_converter_pickles_as_its_arguments():
+    import pickle
+
+    converter = Converter("UNICODE", "ISO15919", foreign="drop")
+    again = pickle.loads(pickle.dumps(converter))
+    assert repr(again) == repr(converter) and again("అమ్మ") == "amma"
+
+
+@pytest.mark.parametrize("middle", ["TVXCODE", "ZAVUZORU", "COLLCODE", "ISO15919", "ISO15919_ANSI", "ANSI"])
+def test_hunspell_words_round_trip(hunspell_words, middle):
+    """Every word comes back, but for the few spellings the tables cannot
+    carry; those come back in the form the library writes, which is stable."""
+    there, back = Converter("UNICODE", middle), Converter(middle, "UNICODE")
+    changed = []
+    for word in hunspell_words:
+        again = back(there(word))
+        if again != word:
+            changed.append(word)
+            assert back(there(again)) == again, word
+    assert len(changed) < len(hunspell_words) // 100, changed[:20]
+
+
+def test_the_word_list_converts_as_tvx_convert_does(hunspell_words, tvx_convert, tmp_path):
+    path = tmp_path / "words.txt"
+    text = "\n".join(hunspell_words[:20000]) + "\n"
+    path.write_text(text, encoding="utf-8")
+    for target in ("TVXCODE", "ZAVUZORU", "ISO15919", "BRAILLE", "ANSI"):
+        out = convert(text, "UNICODE", target)
+        assert (out.encode("utf-8") if isinstance(out, str) else out) == tvx_convert(path, "UNICODE", target), target
+
+
+def test_date_names():
+    assert tvx_didazo.date_names("Monday, 5 March 2018") == "sOmavAraM, 5 mArci 2018"
+    assert tvx_didazo.date_names("sOmavAraM", from_english=False) == "MONDAY"
