@@ -43,7 +43,7 @@ def library_sources() -> list[str]:
     sources = []
     for folder in ("common", "tvx_didazo", "platform/posix"):
         sources += sorted(str(path) for path in (ROOT / folder).glob("*.cpp"))
-    return sources + [s for s in os.environ.get("TVX_DEV_EXTRA", "").split(":") if s]
+    return sources
 
 
 class LibraryBuildExt(build_ext):

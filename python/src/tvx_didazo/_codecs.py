@@ -33,9 +33,9 @@ def _check_errors(name: str, errors: str) -> None:
         raise ValueError(f"{name}: only errors='strict' is supported, not {errors!r}")
 
 
-def _stream(name: str, source: str, target: str) -> _core.StreamConverter:
+def _stream(name: str, source: str, target: str, block_bytes: int) -> _core.StreamConverter:
     try:
-        return _core.StreamConverter(source, target, _PROPERTIES)
+        return _core.StreamConverter(source, target, _PROPERTIES, block_bytes=block_bytes)
     except ValueError as error:
         raise ValueError(f"{name}: {error}") from None
 
@@ -57,7 +57,8 @@ class _Encoding:
 
     def encode(self, text: str, final: bool) -> bytes:
         if self.stream is None:
-            self.stream = _stream(self.name, "UNICODE", self.target)
+            # Blocks of one byte: the stream converts up to every cut at once.
+            self.stream = _stream(self.name, "UNICODE", self.target, 1)
         try:
             data = text.encode("utf-8")
         except UnicodeEncodeError as error:
@@ -66,8 +67,7 @@ class _Encoding:
         self.fed += len(data)
         try:
             out = self.stream.write(data)
-            held_back = not text.endswith("\n") or self.stream.consumed < self.fed
-            if final or held_back:
+            if final or not text.endswith("\n"):
                 out += self.stream.finish()
                 self.stream = None
                 self.fed = 0
@@ -92,7 +92,7 @@ class _Decoding:
 
     def decode(self, data: bytes, final: bool) -> str:
         if self.stream is None:
-            self.stream = _stream(self.name, self.source, "UNICODE")
+            self.stream = _stream(self.name, self.source, "UNICODE", 1 << 16)
         data = bytes(data)
         try:
             out = self.stream.write(data)

@@ -201,9 +201,11 @@ class PyConverter {
 class PyStreamConverter {
   public:
     PyStreamConverter(const std::string& from, const std::string& to,
-                      const std::map<std::string, std::string>& properties)
+                      const std::map<std::string, std::string>& properties, int jobs,
+                      std::size_t blockBytes)
         : converter_(ParseFormatArg(from, "Invalid input format."),
-                     ParseFormatArg(to, "Invalid output format."), ToProperties(properties)) {}
+                     ParseFormatArg(to, "Invalid output format."), ToProperties(properties),
+                     Options(jobs, blockBytes)) {}
 
     py::bytes Write(py::handle data) {
         if (!IsBytesLike(data)) throw py::type_error("write() takes bytes, not " + TypeName(data));
@@ -232,6 +234,14 @@ class PyStreamConverter {
     }
 
   private:
+    static td::StreamOptions Options(int jobs, std::size_t blockBytes) {
+        if (jobs < 1) throw py::value_error("jobs must be at least 1");
+        td::StreamOptions options;
+        options.jobs = jobs;
+        options.blockBytes = blockBytes;
+        return options;
+    }
+
     td::StreamConverter converter_;
 };
 
@@ -328,8 +338,9 @@ PYBIND11_MODULE(_core, m) {
 
     py::class_<PyStreamConverter>(m, "StreamConverter")
         .def(py::init<const std::string&, const std::string&,
-                      const std::map<std::string, std::string>&>(),
-             py::arg("from_format"), py::arg("to_format"), py::arg("properties"))
+                      const std::map<std::string, std::string>&, int, std::size_t>(),
+             py::arg("from_format"), py::arg("to_format"), py::arg("properties"),
+             py::arg("jobs") = 1, py::arg("block_bytes") = 0)
         .def("write", &PyStreamConverter::Write, py::arg("data"))
         .def("finish", &PyStreamConverter::Finish)
         .def_property_readonly("consumed", &PyStreamConverter::consumed)
