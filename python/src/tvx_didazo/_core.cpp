@@ -251,7 +251,7 @@ int CompareTexts(py::handle first, const std::string& firstFormatName, py::handl
     const td::Format secondFormat = ParseFormatArg(secondFormatName, "Invalid format.");
     for (td::Format format : {firstFormat, secondFormat}) {
         if (!td::Describe(format).comparable) {
-            throw py::value_error(std::string(td::FormatName(format)) + " text cannot be compared");
+            throw py::value_error(std::string(td::FormatName(format)) + " cannot be compared");
         }
     }
     const OwnedText a = TextArg(first, firstFormat, "first");

@@ -81,7 +81,7 @@ def _convert_file(
         with contextlib.suppress(OSError):
             os.remove(part)
         if isinstance(error, _core.InputError):
-            message = f"{error.args[0]} (byte {error.args[1]})"
+            message = error.args[0]  # says where: the byte offset in the file
         elif isinstance(error, OSError) and error.strerror:
             message = f"{error.strerror}: {error.filename or path}"
         else:
