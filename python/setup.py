@@ -53,6 +53,8 @@ class LibraryBuildExt(build_ext):
 
     def finalize_options(self) -> None:
         super().finalize_options()
+        # Objects left by an earlier build do not know about changed headers.
+        self.force = True
         if not self.parallel:
             self.parallel = min(8, os.cpu_count() or 1)
 

@@ -93,8 +93,12 @@ def test_a_killed_worker_makes_the_job_retry(client, hunspell_words, tmp_path, t
         pids = client.run(os.getpid)
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and not killed:
-            parts = [name for name in leftovers(out)] if out.is_dir() else []
-            if parts and out.joinpath(parts[0]).stat().st_size > 0:
+            parts = leftovers(out) if out.is_dir() else []
+            try:
+                writing = bool(parts) and out.joinpath(parts[0]).stat().st_size > 0
+            except FileNotFoundError:  # renamed in the meantime
+                writing = False
+            if writing:
                 caught_writing.append(parts[0])
                 for address, keys in client.processing().items():
                     if keys:
