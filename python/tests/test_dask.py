@@ -144,3 +144,16 @@ def test_the_command(client, corpus, tmp_path, tvx_convert):
     assert (out / corpus[0].name).read_bytes() == tvx_convert(corpus[0], "UNICODE", "ISO15919")
     usage = subprocess.run([*command[:5], "--to", "NOSUCH", str(out), str(corpus[0])], capture_output=True, text=True)
     assert usage.returncode == 2 and "Invalid output format" in usage.stderr
+
+
+def test_foreign_text_through_the_cluster(client, tmp_path):
+    from conftest import REPOSITORY
+
+    mixed = REPOSITORY / "tests" / "data" / "foreign_mixed.txt"
+    text = mixed.read_text(encoding="utf-8")
+    for target in ("ISO15919", "ANSI"):
+        out = tmp_path / target
+        [result] = convert_files([mixed], out, "UNICODE", target, client=client)
+        expected, lost = tvx_didazo.Converter("UNICODE", target).convert_counting(text)
+        assert (out / mixed.name).read_bytes() == (expected.encode() if isinstance(expected, str) else expected)
+        assert result.foreign_dropped == lost
