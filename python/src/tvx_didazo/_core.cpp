@@ -161,6 +161,22 @@ py::bytes BytesFrom(const std::string& narrow) {
     return py::bytes(narrow.data(), narrow.size());
 }
 
+// Releases the GIL while the library works on a text of `units` characters.
+// A short text converts in less time than handing the GIL to another
+// thread and taking it back costs; with many threads, those hand-overs queue
+// up and make short conversions several times slower than on one thread, so
+// a short text keeps the GIL.
+class UnlockedFor {
+  public:
+    static constexpr std::size_t kShortText = 512;
+    explicit UnlockedFor(std::size_t units) {
+        if (units >= kShortText) released_.emplace();
+    }
+
+  private:
+    std::optional<py::gil_scoped_release> released_;
+};
+
 class PyConverter {
   public:
     PyConverter(const std::string& from, const std::string& to,
@@ -177,14 +193,14 @@ class PyConverter {
         if (td::IsWide(converter_.to())) {
             std::u16string out;
             {
-                py::gil_scoped_release unlocked;
+                const UnlockedFor unlocked(input.view().size());
                 out = converter_.ToWide(input.view(), &loss);
             }
             return {StrFromWide(out), loss.count};
         }
         std::string out;
         {
-            py::gil_scoped_release unlocked;
+            const UnlockedFor unlocked(input.view().size());
             out = converter_.ToNarrow(input.view(), &loss);
         }
         return {BytesFrom(out), loss.count};
@@ -212,7 +228,7 @@ class PyStreamConverter {
         const std::string input = BytesLike(data);
         std::string out;
         {
-            py::gil_scoped_release unlocked;
+            const UnlockedFor unlocked(input.size());
             converter_.Write(input, out);
         }
         return BytesFrom(out);
@@ -256,7 +272,7 @@ int CompareTexts(py::handle first, const std::string& firstFormatName, py::handl
     }
     const OwnedText a = TextArg(first, firstFormat, "first");
     const OwnedText b = TextArg(second, secondFormat, "second");
-    py::gil_scoped_release unlocked;
+    const UnlockedFor unlocked(a.view().size() + b.view().size());
     return td::Compare(a.view(), firstFormat, b.view(), secondFormat);
 }
 
@@ -265,7 +281,7 @@ py::bytes SortKeyOf(py::handle text, const std::string& formatName) {
     const OwnedText input = TextArg(text, format, "text");
     std::string key;
     {
-        py::gil_scoped_release unlocked;
+        const UnlockedFor unlocked(input.view().size());
         key = td::SortKey(input.view(), format);
     }
     return BytesFrom(key);
@@ -278,7 +294,7 @@ py::str DateNames(py::handle text, bool fromEnglish) {
     const OwnedText input = TextArg(text, td::Format::Zavuzoru, "text");
     std::string names;
     {
-        py::gil_scoped_release unlocked;
+        const UnlockedFor unlocked(input.narrow.size());
         names = td::ConvertDateNames(input.narrow, fromEnglish);
     }
     PyObject* result = PyUnicode_DecodeLatin1(names.data(), Py_ssize_t(names.size()), "strict");
