@@ -28,18 +28,21 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TVX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Telugu text conversion between ten encodings
- tvx_didazo converts Telugu text between ten encodings (Unicode, romanised
- Telugu, ISO 15919 transliteration, 8-bit font glyph codes, keyboard
- sequences, Braille and others) through one internal phonetic code, compares
- Telugu strings in dictionary order and puts the names in English dates into
- Telugu and back.
- .
- This package holds the shared and static library libtvx_didazo with its C
- and C++ headers, pkg-config and CMake files, and the command-line tool tvx
- with its manual page and bash completion.")
+# CPack puts the summary on the first line of the control file's description
+# and this text, folded, below it.
+set(CPACK_PACKAGE_DESCRIPTION "tvx_didazo converts Telugu text between ten encodings (Unicode,
+romanised Telugu, ISO 15919 transliteration, 8-bit font glyph codes, keyboard
+sequences, Braille and others) through one internal phonetic code, compares
+Telugu strings in dictionary order and puts the names in English dates into
+Telugu and back.
+
+This package holds the shared and static library libtvx_didazo with its C
+and C++ headers, pkg-config and CMake files, and the command-line tool tvx
+with its manual page and bash completion.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The shlibs file and the ldconfig trigger for libtvx_didazo.so.10.
+# The shlibs file for libtvx_didazo.so.10, and the ldconfig trigger that
+# brings the loader's cache up to date after install and removal.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TVX_PACKAGE_DIR}/triggers)
 include(CPack)
