@@ -1,4 +1,5 @@
-// Converts, compares and renames date words through the C++ API of an
+// Reads Unicode Telugu into the internal code, compares, puts date names
+// back into English and looks up format names through the C++ API of an
 // installed libtvx_didazo.
 #include <cstdio>
 #include <iostream>
@@ -7,19 +8,17 @@
 namespace td = tvx_didazo;
 
 int main() {
-    const std::u16string telugu =
-        td::ConvertToWide(td::Format::Zavuzoru, "telugu", td::Format::Unicode);
-    for (char16_t unit : telugu) std::printf("U+%04X ", static_cast<unsigned>(unit));
+    const td::Converter toTvxCode(td::Format::Unicode, td::Format::TvxCode);
+    for (unsigned char code : toTvxCode.ToNarrow(u"తెలుగు")) std::printf("%02X ", code);
     std::printf("\n");
-    std::cout << td::ConvertToNarrow(td::Format::Unicode, telugu, td::Format::Zavuzoru) << "\n";
-
-    td::Properties nemeth;
-    nemeth.Set("TVX_KEY_BRL_NEMETH", "TRUE");
-    const td::Converter braille(td::Format::Zavuzoru, td::Format::Braille, nemeth);
-    std::cout << braille.ToNarrow("2018") << "\n";
-
-    std::cout << td::Compare(u"అమ్మ", td::Format::Unicode, "Avu", td::Format::Zavuzoru) << "\n";
-    std::cout << td::ConvertDateNames("Monday, 5 March 2018", true) << "\n";
-    std::cout << (td::ParseFormat("iso15919") == td::Format::Iso15919 ? "ISO15919" : "?") << "\n";
+    std::cout << td::Compare("Avu", td::Format::Zavuzoru, "amma", td::Format::Zavuzoru) << "\n";
+    std::cout << td::ConvertDateNames("sOmavAraM", false) << "\n";
+    std::cout << td::FormatName(td::ParseFormat("collcode").value()) << " "
+              << td::ParseFormat("klingon").has_value() << "\n";
+    try {
+        td::Converter fromBraille(td::Format::Braille, td::Format::Unicode);
+    } catch (const std::invalid_argument&) {
+        std::cout << "BRAILLE cannot be read\n";
+    }
     return 0;
 }
