@@ -72,6 +72,17 @@ didazo.SetProperty "SOME_KEY", "TRUE"
 Check "SetProperty of an unread key leaves conversions alone", _
       didazo.Convert("no", "TVXCODE", "TVXCODE") = "dp", ""
 
+' Foreign text: dropped unless TVX_KEY_FOREIGN says KEEP.
+Dim mixed
+mixed = ChrW(&H0C06) & " 2018 Hi " & ChrW(&HD83D) & ChrW(&HDE00)
+Check "foreign text is dropped by default", _
+      didazo.Convert(mixed, "UNICODE", "UNICODE") = ChrW(&H0C06) & "   ", ""
+didazo.SetProperty "TVX_KEY_FOREIGN", "Keep"
+Check "KEEP gives the mixed text back", didazo.Convert(mixed, "UNICODE", "UNICODE") = mixed, ""
+Check "KEEP writes digits and Latin letters in Braille", _
+      didazo.Convert(mixed, "UNICODE", "BRAILLE") = "> #BJAH ,HI ", ""
+didazo.SetProperty "TVX_KEY_FOREIGN", ""
+
 ' Failures: the method, its arguments and the expected description.
 Dim errors
 errors = Array( _
