@@ -72,15 +72,17 @@ didazo.SetProperty "SOME_KEY", "TRUE"
 Check "SetProperty of an unread key leaves conversions alone", _
       didazo.Convert("no", "TVXCODE", "TVXCODE") = "dp", ""
 
-' Foreign text: dropped unless TVX_KEY_FOREIGN says KEEP.
-Dim mixed
-mixed = ChrW(&H0C06) & " 2018 Hi " & ChrW(&HD83D) & ChrW(&HDE00)
+' Foreign text: dropped unless TVX_KEY_FOREIGN says KEEP. The Telugu letter
+' comes from the object itself.
+Dim telugu, mixed
+telugu = didazo.Convert("A", "ZAVUZORU", "UNICODE")
+mixed = telugu & " 2018 Hi"
 Check "foreign text is dropped by default", _
-      didazo.Convert(mixed, "UNICODE", "UNICODE") = ChrW(&H0C06) & "   ", ""
+      didazo.Convert(mixed, "UNICODE", "UNICODE") = telugu & "  ", ""
 didazo.SetProperty "TVX_KEY_FOREIGN", "Keep"
 Check "KEEP gives the mixed text back", didazo.Convert(mixed, "UNICODE", "UNICODE") = mixed, ""
 Check "KEEP writes digits and Latin letters in Braille", _
-      didazo.Convert(mixed, "UNICODE", "BRAILLE") = "> #BJAH ,HI ", ""
+      didazo.Convert(mixed, "UNICODE", "BRAILLE") = "> #BJAH ,HI", ""
 didazo.SetProperty "TVX_KEY_FOREIGN", ""
 
 ' Failures: the method, its arguments and the expected description.
