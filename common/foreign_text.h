@@ -47,6 +47,11 @@ class ForeignText {
         chars_.clear();
         text_.clear();
     }
+    // Clears and gives the memory back.
+    void Release() noexcept {
+        std::vector<ForeignChar>().swap(chars_);
+        std::u16string().swap(text_);
+    }
     // Makes room for the foreign text of an input of `units` units, so that
     // recording it allocates nothing. False when the memory is not there.
     bool Reserve(int units) noexcept;

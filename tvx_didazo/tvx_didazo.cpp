@@ -128,6 +128,7 @@ void Workspace::Free() {
         buffer = nullptr;
     }
     size_ = 0;
+    foreign_.Release();
 }
 
 // --- Module object -----------------------------------------------------------
