@@ -119,7 +119,9 @@ def convert_files(
     as for `tvx_didazo.Converter`. A file that cannot be converted gets its
     error in its `FileResult` and leaves no output; the others go on. A task
     whose worker dies is run again elsewhere; part files of such attempts are
-    removed. Bad formats or options raise before anything starts.
+    removed. With `progress`, Dask's progress bar is drawn on standard
+    error until the tasks are done. Bad formats or options raise before
+    anything starts.
     """
     from_name = format_name(from_format, "from_format")
     to_name = format_name(to_format, "to_format")
