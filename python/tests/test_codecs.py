@@ -83,7 +83,7 @@ def test_incremental_encoding_loses_nothing_and_lines_give_the_whole_text(codec)
 
 def test_a_legacy_font_file_reads_and_writes_as_unicode(tmp_path, tvx_convert):
     source = tmp_path / "telugu.txt"
-    source.write_text(SAMPLE * 50, encoding="utf-8")
+    source.write_text(SAMPLE * 200, encoding="utf-8")
     legacy = tmp_path / "legacy.ans"
     legacy.write_bytes(tvx_convert(source, "UNICODE", "ANSI"))
     with open(legacy, encoding="tvx-ansi", newline="") as text:
@@ -91,9 +91,15 @@ def test_a_legacy_font_file_reads_and_writes_as_unicode(tmp_path, tvx_convert):
     with open(legacy, encoding="tvx-ansi", newline="") as text:
         lines = list(text)
     assert "".join(lines) == tvx_convert(legacy, "ANSI", "UNICODE").decode("utf-8")
+    with open(legacy, encoding="tvx-ansi", newline="") as text:
+        first = text.readline()
+        position = text.tell()
+        rest = text.read()
+        text.seek(position)
+        assert text.read() == rest and first + rest == "".join(lines)
     written = tmp_path / "written.ans"
     with open(written, "w", encoding="tvx-ansi", newline="") as text:
-        for line in (SAMPLE * 50).splitlines(keepends=True):
+        for line in (SAMPLE * 200).splitlines(keepends=True):
             text.write(line)
     assert written.read_bytes() == legacy.read_bytes()
 

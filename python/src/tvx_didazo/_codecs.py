@@ -81,34 +81,41 @@ class _Encoding:
 
 
 class _Decoding:
-    """bytes of one narrow format -> str through a streamed conversion."""
+    """bytes of one narrow format -> str.
+
+    Input is held until the last place where the text may be cut (a line
+    end, or a space where no converter carries state across), and what comes
+    before it is converted at once; readers carry nothing across such a cut,
+    so the pieces give the whole text's result. The held bytes are the whole
+    state, which lets a text file tell() and seek() in a file read with the
+    codec."""
 
     def __init__(self, name: str, source: str) -> None:
         self.name = name
         self.source = source
-        self.stream: Optional[_core.StreamConverter] = None
-        self.consumed = 0
-        self.utf8 = codecs.getincrementaldecoder("utf-8")()
+        try:
+            self.converter = _core.Converter(source, "UNICODE", _PROPERTIES)
+        except ValueError as error:
+            raise ValueError(f"{name}: {error}") from None
+        self.pending = b""
 
     def decode(self, data: bytes, final: bool) -> str:
-        if self.stream is None:
-            self.stream = _stream(self.name, self.source, "UNICODE", 1 << 16)
-        data = bytes(data)
-        try:
-            out = self.stream.write(data)
-            if final:
-                out += self.stream.finish()
-        except _core.InputError as error:
-            message, offset = error.args
-            start = min(max(0, offset - self.consumed), max(0, len(data) - 1))
-            self.stream = None
-            raise UnicodeDecodeError(self.name, data, start, start + 1, message) from None
-        self.consumed += len(data)
-        text = self.utf8.decode(out, final)
+        scanned = len(self.pending)
+        self.pending += bytes(data)
         if final:
-            self.stream = None
-            self.consumed = 0
-        return text
+            cut = len(self.pending)
+        else:
+            # Bytes scanned before held no cut, but for a space whose next bytes had not come.
+            cut = _core.last_stream_cut(self.source, self.pending, max(0, scanned - 8))
+        if cut == 0:
+            return ""
+        piece = self.pending[:cut]
+        nul = piece.find(b"\0")
+        if nul >= 0:
+            self.pending = b""
+            raise UnicodeDecodeError(self.name, piece, nul, nul + 1, "a NUL character")
+        self.pending = self.pending[cut:]
+        return self.converter(piece)
 
 
 def _codec_info(name: str) -> codecs.CodecInfo:
@@ -154,6 +161,12 @@ def _codec_info(name: str) -> codecs.CodecInfo:
 
         def reset(self) -> None:
             self._decoding = _Decoding(name, format_name)
+
+        def getstate(self) -> tuple[bytes, int]:
+            return self._decoding.pending, 0
+
+        def setstate(self, state: tuple[bytes, int]) -> None:
+            self._decoding.pending = state[0]
 
     return codecs.CodecInfo(
         name=name,

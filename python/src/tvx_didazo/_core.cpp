@@ -302,6 +302,18 @@ py::str DateNames(py::handle text, bool fromEnglish) {
     return py::reinterpret_steal<py::str>(result);
 }
 
+// The last place in `data` (from byte `from` on) where a stream of `format`
+// text may be cut with both sides converting as the whole text does; 0 when
+// there is none.
+std::size_t LastStreamCut(const std::string& formatName, py::bytes data, std::size_t from) {
+    const td::Format format = ParseFormatArg(formatName, "Invalid input format.");
+    const std::string_view bytes(data);
+    for (std::size_t at = bytes.size(); at > from && at > 0; --at) {
+        if (td::IsStreamCut(format, bytes, at)) return at;
+    }
+    return 0;
+}
+
 py::list FormatRecords() {
     py::list records;
     for (const td::FormatInfo& info : td::Formats()) {
@@ -366,6 +378,8 @@ PYBIND11_MODULE(_core, m) {
           py::arg("second_format"));
     m.def("sort_key", &SortKeyOf, py::arg("text"), py::arg("format"));
     m.def("date_names", &DateNames, py::arg("text"), py::arg("from_english"));
+    m.def("last_stream_cut", &LastStreamCut, py::arg("format"), py::arg("data"),
+          py::arg("start") = 0);
     m.def("formats", &FormatRecords);
     m.def("properties", &PropertyRecords);
     m.def("is_valid_property_value", [](const std::string& key, const std::string& value) {
