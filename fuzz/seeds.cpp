@@ -405,8 +405,8 @@ int main(int argc, char** argv) {
         std::string line;
         while (std::getline(mixed, line)) {
             std::u16string wide;
-            tvx::cli::Utf8Error error{};
-            if (!tvx::cli::DecodeUtf8(line, wide, error)) continue;
+            tvx::Utf8Error error{};
+            if (!tvx::DecodeUtf8(line, wide, error)) continue;
             for (Format from : kReaders) {
                 const std::string text = InFormat(wide, from, keep);
                 if (!text.empty()) convertSeed(from, text);

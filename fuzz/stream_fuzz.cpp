@@ -7,9 +7,10 @@
 // taken in pairs as UTF-16 units and given as UTF-8, or (chosen by the
 // threads byte) given as they are, as bytes that may not be UTF-8 at all.
 //
-// Checked for every input: the streamed output is byte for byte that of
-// TvxConvert over the whole text, wherever the blocks and the pieces written
-// are cut; bad input is refused at the offset CheckInput gives.
+// Checked for every input, with and without foreign text kept, ASCII digits
+// and Nemeth Braille: the streamed output and the count of foreign text not
+// carried are those of one whole-text conversion, wherever the blocks and the
+// pieces written are cut; bad input is refused at the offset CheckInput gives.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,43 +26,54 @@ namespace {
 using tvx::Format;
 namespace api = tvx_didazo;
 
-// One whole-text conversion of the byte form.
-std::string Whole(Format from, const std::string& input, Format to) {
-    std::u16string wide;
-    tvx::Utf8Error error{};
-    const void* text = input.c_str();
+// One whole-text conversion of the byte form, and what it could not carry.
+struct WholeRun {
+    std::string output;
+    std::size_t lost = 0;
+};
+
+WholeRun Whole(Format from, const std::string& input, Format to,
+               const api::Properties& properties) {
+    const api::Converter converter(from, to, properties);
+    api::ForeignLoss loss;
+    WholeRun run;
     if (tvx::IsWideFormat(from)) {
+        std::u16string wide;
+        tvx::Utf8Error error{};
         tvx::DecodeUtf8(input, wide, error);
-        text = wide.c_str();
+        if (tvx::IsWideFormat(to)) {
+            run.output = tvx::EncodeUtf8(converter.ToWide(wide, &loss));
+        } else {
+            run.output = converter.ToNarrow(wide, &loss);
+        }
+    } else if (tvx::IsWideFormat(to)) {
+        run.output = tvx::EncodeUtf8(converter.ToWide(input, &loss));
+    } else {
+        run.output = converter.ToNarrow(input, &loss);
     }
-    char16_t probe[1];
-    const int capacity = TvxConvert(text, tvx::FormatName(from), probe, tvx::FormatName(to), 0);
-    std::vector<char16_t> out(std::size_t(capacity) + 1);
-    const int length =
-        TvxConvert(text, tvx::FormatName(from), out.data(), tvx::FormatName(to), capacity);
-    if (tvx::IsWideFormat(to)) {
-        return tvx::EncodeUtf8(std::u16string_view(out.data(), std::size_t(length)));
-    }
-    return std::string(reinterpret_cast<const char*>(out.data()), std::size_t(length));
+    run.lost = loss.count;
+    return run;
 }
 
 struct Run {
     std::string output;
+    std::size_t lost = 0;
     std::optional<std::uint64_t> errorOffset;
 };
 
 Run Streamed(Format from, const std::string& input, Format to, std::size_t blockBytes,
-             std::size_t pieceBytes, int jobs) {
+             std::size_t pieceBytes, int jobs, const api::Properties& properties) {
     api::StreamOptions options;
     options.blockBytes = blockBytes;
     options.jobs = jobs;
-    api::StreamConverter stream(from, to, {}, options);
+    api::StreamConverter stream(from, to, properties, options);
     Run run;
     try {
         for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
             stream.Write(std::string_view(input).substr(at, pieceBytes), run.output);
         }
         stream.Finish(run.output);
+        run.lost = stream.loss().count;
     } catch (const api::InputError& error) {
         run.errorOffset = error.offset();
     }
@@ -89,6 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned threadsByte = reader.Byte();
     const int jobs = 1 + int(threadsByte % 3);
     const bool rawBytes = (threadsByte / 3) % 2 == 1;
+    api::Properties properties;
+    if ((threadsByte / 6) % 2 == 1) properties.Set("TVX_KEY_FOREIGN", "KEEP");
+    if ((threadsByte / 12) % 2 == 1) properties.Set("TVX_KEY_DIGITS", "ASCII");
+    if ((threadsByte / 24) % 2 == 1) properties.Set("TVX_KEY_BRL_NEMETH", "TRUE");
     const std::string rest = reader.Rest();
     const tvx::fuzz::Text text(from, rest);
     // The converter refuses these formats when it is made.
@@ -118,11 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.empty()) return 0;
     const std::string context = std::string(tvx::FormatName(from)) + " -> " + tvx::FormatName(to) +
                                 " block " + std::to_string(blockBytes) + " pieces " +
-                                std::to_string(pieceBytes) + " threads " + std::to_string(jobs);
-    const Run run = Streamed(from, input, to, blockBytes, pieceBytes, jobs);
+                                std::to_string(pieceBytes) + " threads " + std::to_string(jobs) +
+                                " properties " + std::to_string(threadsByte / 6 % 8);
+    const Run run = Streamed(from, input, to, blockBytes, pieceBytes, jobs, properties);
     const std::optional<std::uint64_t> bad = CheckedOffset(from, input);
     TVX_FUZZ_CHECK(run.errorOffset == bad, context);
     if (bad) return 0;
-    TVX_FUZZ_CHECK(run.output == Whole(from, input, to), context);
+    const WholeRun whole = Whole(from, input, to, properties);
+    TVX_FUZZ_CHECK(run.output == whole.output, context);
+    TVX_FUZZ_CHECK(run.lost == whole.lost, context);
     return 0;
 }

@@ -269,6 +269,71 @@ TEST(Cli, StrictWritesTheWholeOutputWhenNothingIsLost) {
         << full.err;
 }
 
+// Foreign text (digits, English, other scripts) is kept unless the user asks
+// for the library's own default; -P and the option say the same.
+TEST(Cli, ForeignTextIsKeptByDefaultAndDroppedOnRequest) {
+    const std::string line = "ఆ 2018 లో \"Hello\" ₹5\n";
+    struct Case {
+        const char* args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"convert --from UNICODE --to ISO15919", "ā 2018 lō \"Hello\" Rs5\n"},
+        {"convert --foreign keep --from UNICODE --to ISO15919", "ā 2018 lō \"Hello\" Rs5\n"},
+        {"convert --foreign drop --from UNICODE --to ISO15919", "ā  lō \"\" Rs\n"},
+        {"-P TVX_KEY_FOREIGN=drop convert --from UNICODE --to ISO15919", "ā  lō \"\" Rs\n"},
+        {"-P TVX_KEY_FOREIGN=DROP convert --foreign keep --from UNICODE --to ISO15919",
+         "ā 2018 lō \"Hello\" Rs5\n"},
+        {"convert --from UNICODE --to UNICODE", line},
+        {"convert --from UNICODE --to BRAILLE", "> #BJAH LO 8,HELLO0 ,RS#E\n"},
+        {"convert --digits ascii --from ZAVUZORU --to UNICODE", "12\n"},
+        {"convert --digits telugu --from ZAVUZORU --to UNICODE", "౧౨\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string input =
+            std::string(c.args).find("ZAVUZORU") != std::string::npos ? std::string("12\n") : line;
+        const auto result = RunCli(c.args, input);
+        EXPECT_EQ(result.status, 0) << c.args << ": " << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.args;
+        EXPECT_EQ(result.err, "") << c.args;
+    }
+}
+
+// What an output format cannot carry is counted on standard error; with
+// --strict it is an error that names where the first such character is, and
+// a regular input file then leaves no output at all.
+TEST(Cli, ForeignTextThatCannotBeWrittenIsCountedOrRefused) {
+    const std::string lines = "ఆ 2018\nలో Hello\n";
+    const auto counted = RunCli("convert --from UNICODE --to ANSI", lines);
+    EXPECT_EQ(counted.status, 0);
+    EXPECT_FALSE(counted.out.empty());
+    EXPECT_EQ(counted.err, "tvx: 9 characters of foreign text could not be written in ANSI\n");
+
+    const auto strict = RunCli("convert --strict --from UNICODE --to ANSI", lines);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, "");
+    EXPECT_NE(strict.err.find("foreign text at byte offset 4 cannot be written in ANSI"),
+              std::string::npos)
+        << strict.err;
+
+    // From a pipe, output given before the loss was found stays (the input
+    // is read a mebibyte at a time).
+    std::string many;
+    for (int i = 0; i < 60000; ++i) many += "తెలుగు\n";
+    many += "Hello\n";
+    const auto piped =
+        RunCli("convert --strict --block-size 4096 --from UNICODE --to ANSI", many, "", true);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_FALSE(piped.out.empty());
+    const std::string offset = std::to_string(many.size() - 6);
+    EXPECT_NE(piped.err.find("foreign text at byte offset " + offset), std::string::npos)
+        << piped.err;
+
+    const auto dropped = RunCli("convert --strict --foreign drop --from UNICODE --to ANSI", lines);
+    EXPECT_EQ(dropped.status, 0) << dropped.err;
+    EXPECT_EQ(dropped.err, "");
+}
+
 TEST(Cli, ConvertsStandardInputAndFiles) {
     const std::string pivot = test::Bytes({122, 100, 170, 10});
     auto result = RunCli("convert --from tvxcode --to TVXCODE", pivot);

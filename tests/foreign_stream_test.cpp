@@ -1,58 +1,33 @@
-// Foreign text in a conversion done block by block, the way the streamed
-// conversion cuts its input: the output and the loss are those of the whole
-// text.
+// Foreign text in a streamed conversion, cut into blocks and written in
+// pieces, on one thread and on several: the output and the loss are those of
+// the whole text.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cli/stream.h"
+#include "common/utf8.h"
 #include "tests/foreign_text_support.h"
-#include "tvx_didazo/tvx_didazo.h"
 
 namespace tvx::test {
 namespace {
 
-struct BlockwiseResult {
-    std::u16string output;
-    ForeignTally loss;
-    int blocks = 0;
+struct StreamResult {
+    std::string output;
+    td::ForeignLoss loss;
 };
 
-// Converts UTF-8 `text` in the blocks that FindBlockEnd cuts at `limit`
-// bytes, carrying the Braille quotation state across them; block losses are
-// summed, their offsets moved by the units of the blocks before.
-BlockwiseResult ConvertInBlocks(const std::string& text, Format to, std::size_t limit,
-                                const PropertyStore& properties) {
-    BlockwiseResult result;
-    Workspace workspace;
-    bool quoteOpen = false;
-    std::size_t unitsBefore = 0;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = cli::FindBlockEnd(Format::Unicode, rest, limit, true);
-        const std::u16string block = Utf8ToUtf16(std::string(rest.substr(0, end)));
-        rest.remove_prefix(end);
-        ++result.blocks;
-        const int size = ScratchSize(static_cast<long long>(block.size()));
-        EXPECT_TRUE(workspace.Grow(size));
-        EXPECT_TRUE(ReadWith(Module(), properties, workspace, Format::Unicode, block.c_str(),
-                             static_cast<int>(block.size())));
-        std::u16string out(std::size_t(size), u'\0');
-        ForeignTally loss;
-        const int n = WriteWith(Module(), properties, workspace, to, out.data(), size,
-                                to == Format::Braille ? &quoteOpen : nullptr, &loss);
-        if (IsWideFormat(to)) {
-            result.output.append(out.data(), std::size_t(n));
-        } else {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
-            for (int i = 0; i < n; ++i) result.output.push_back(bytes[i]);
-        }
-        if (loss.count > 0 && result.loss.count == 0) {
-            result.loss.firstOffset = unitsBefore + loss.firstOffset;
-        }
-        result.loss.count += loss.count;
-        unitsBefore += block.size();
+StreamResult Stream(const std::string& text, td::Format to, std::size_t blockBytes, int jobs,
+                    std::size_t pieceBytes, const td::Properties& properties) {
+    td::StreamOptions options;
+    options.blockBytes = blockBytes;
+    options.jobs = jobs;
+    td::StreamConverter stream(td::Format::Unicode, to, properties, options);
+    StreamResult result;
+    for (std::size_t at = 0; at < text.size(); at += pieceBytes) {
+        stream.Write(std::string_view(text).substr(at, pieceBytes), result.output);
     }
+    stream.Finish(result.output);
+    result.loss = stream.loss();
     return result;
 }
 
@@ -63,23 +38,42 @@ TEST(ForeignStream, BlocksGiveTheWholeTextsOutputAndLoss) {
     std::string longLine;
     for (const std::string& line : MixedLines()) longLine += line + " ";
     text += longLine + "\n" + longLine;
-    PropertyStore keep;
-    keep.Set("TVX_KEY_FOREIGN", "KEEP");
-    const Format outputs[] = {Format::Unicode,  Format::Iso15919,     Format::CollCode,
-                              Format::Zavuzoru, Format::Iso15919Ansi, Format::Braille,
-                              Format::Ansi,     Format::TvxCode};
-    for (const Format to : outputs) {
-        const BlockwiseResult whole = ConvertInBlocks(text, to, text.size(), keep);
-        ASSERT_EQ(whole.blocks, 1);
-        for (const std::size_t limit : {16u, 64u, 200u, 1000u}) {
-            SCOPED_TRACE(std::string(FormatName(to)) + " in blocks of " + std::to_string(limit));
-            const BlockwiseResult blocks = ConvertInBlocks(text, to, limit, keep);
-            EXPECT_GT(blocks.blocks, 2);
-            EXPECT_EQ(blocks.output, whole.output);
-            EXPECT_EQ(blocks.loss.count, whole.loss.count);
-            EXPECT_EQ(blocks.loss.firstOffset, whole.loss.firstOffset);
+    const std::u16string wide = td::FromUtf8(text);
+    const td::Properties keep = ForeignProperties("KEEP");
+    const td::Format outputs[] = {
+        td::Format::Unicode,      td::Format::Iso15919, td::Format::CollCode, td::Format::Zavuzoru,
+        td::Format::Iso15919Ansi, td::Format::Braille,  td::Format::Ansi,     td::Format::TvxCode};
+    for (const td::Format to : outputs) {
+        // The whole text through the converter of one call.
+        const td::Converter converter(td::Format::Unicode, to, keep);
+        td::ForeignLoss wholeLoss;
+        const std::string whole = td::IsWide(to) ? EncodeUtf8(converter.ToWide(wide, &wholeLoss))
+                                                 : converter.ToNarrow(wide, &wholeLoss);
+        const std::size_t wholeByteOffset =
+            Utf8Length(std::u16string_view(wide).substr(0, wholeLoss.firstOffset));
+        for (const std::size_t block : {16u, 64u, 200u, 1000u}) {
+            for (const int jobs : {1, 3}) {
+                for (const std::size_t piece : {std::size_t(7), text.size()}) {
+                    SCOPED_TRACE(std::string(td::FormatName(to)) + " in blocks of " +
+                                 std::to_string(block) + " on " + std::to_string(jobs) +
+                                 " threads, pieces of " + std::to_string(piece));
+                    const StreamResult streamed = Stream(text, to, block, jobs, piece, keep);
+                    EXPECT_EQ(streamed.output, whole);
+                    EXPECT_EQ(streamed.loss.count, wholeLoss.count);
+                    if (wholeLoss.count > 0) {
+                        EXPECT_EQ(streamed.loss.firstOffset, wholeByteOffset);
+                    }
+                }
+            }
         }
     }
+}
+
+TEST(ForeignStream, DigitsPropertyReachesTheStreamedWriter) {
+    td::Properties ascii;
+    ascii.Set("TVX_KEY_DIGITS", "ASCII");
+    const StreamResult streamed = Stream("౧౨ abc\n", td::Format::Unicode, 4, 1, 3, ascii);
+    EXPECT_EQ(streamed.output, "12 \n");
 }
 
 }  // namespace

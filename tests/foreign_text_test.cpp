@@ -167,14 +167,14 @@ TEST(ForeignText, HunspellWordsComeBackWithTheAsciiBetweenThem) {
                 const bool vowelAfterVirama =
                     virama != std::u16string::npos && virama + 1 < words[i].size() &&
                     words[i][virama + 1] >= 0x0C05 && words[i][virama + 1] <= 0x0C14;
-                EXPECT_TRUE(vowelAfterVirama) << cli::EncodeUtf8(words[i]);
+                EXPECT_TRUE(vowelAfterVirama) << EncodeUtf8(words[i]);
             }
             line += words[i] + gap;
             expected += word + gap;
         }
         if (keep.ToWide(line) != expected && ++mismatches <= 3) {
             ADD_FAILURE() << "line of words from " << first << ": "
-                          << cli::EncodeUtf8(keep.ToWide(line));
+                          << EncodeUtf8(keep.ToWide(line));
         }
     }
     EXPECT_EQ(mismatches, 0u) << "of " << words.size() << " words";
@@ -330,7 +330,7 @@ TEST(ForeignPeers, IcuTeluguLatinAgreesOnTheForeignParts) {
                 icuAt = inIcu + run.size();
             } else {
                 all = false;
-                ADD_FAILURE() << "run \"" << cli::EncodeUtf8(run) << "\" of: " << line;
+                ADD_FAILURE() << "run \"" << EncodeUtf8(run) << "\" of: " << line;
             }
         }
         ++lines;
