@@ -42,14 +42,3 @@ def tvx_convert(tvx_cli: Path):
 
     return run
 
-
-# The streamed conversion (StreamConverter, and tvx convert on it) does not
-# yet write the foreign text that the whole-text conversion keeps: with
-# TVX_KEY_FOREIGN=KEEP it drops it, and it writes the reader's marks for
-# unmappable characters (0xFF bytes) into TVXCODE output. The tests below
-# hold the package's streamed paths (codecs, Dask) and tvx convert to the
-# whole-text result; they are expected to fail until the streamed
-# conversion carries foreign text.
-streamed_foreign_text = pytest.mark.xfail(
-    reason="the streamed conversion does not carry foreign text yet", strict=False
-)

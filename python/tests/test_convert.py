@@ -7,8 +7,6 @@ import pytest
 import tvx_didazo
 from tvx_didazo import Converter, Format, convert
 
-from conftest import streamed_foreign_text
-
 WIDE = {"UNICODE", "COLLCODE", "ISO15919"}
 
 
@@ -97,7 +95,6 @@ def test_hunspell_words_round_trip(hunspell_words, middle):
     assert len(changed) < len(hunspell_words) // 100, changed[:20]
 
 
-@streamed_foreign_text
 def test_the_word_list_converts_as_tvx_convert_does(hunspell_words, tvx_convert, tmp_path):
     path = tmp_path / "words.txt"
     text = "\n".join(hunspell_words[:20000]) + "\n"

@@ -20,8 +20,6 @@ distributed = pytest.importorskip("distributed")
 import tvx_didazo  # noqa: E402
 from tvx_didazo.dask import convert_bag, convert_files  # noqa: E402
 
-from conftest import streamed_foreign_text  # noqa: E402
-
 PAIRS = [("UNICODE", "ISO15919"), ("UNICODE", "BRAILLE"), ("UNICODE", "ANSI")]
 
 
@@ -148,7 +146,6 @@ def test_the_command(client, corpus, tmp_path, tvx_convert):
     assert usage.returncode == 2 and "Invalid output format" in usage.stderr
 
 
-@streamed_foreign_text
 def test_foreign_text_through_the_cluster(client, tmp_path):
     from conftest import REPOSITORY
 

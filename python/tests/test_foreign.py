@@ -10,7 +10,7 @@ import pytest
 
 from tvx_didazo import Converter, convert
 
-from conftest import REPOSITORY, streamed_foreign_text
+from conftest import REPOSITORY
 
 MIXED = (REPOSITORY / "tests" / "data" / "foreign_mixed.txt").read_text(encoding="utf-8")
 LINE = 'ఆ 2018 లో 100 మంది "Hello" ₹5\n'
@@ -23,7 +23,7 @@ def test_kept_by_default_and_dropped_on_request():
 
 
 @pytest.mark.parametrize("target", ["ZAVUZORU", "TVXCODE", "ANSI", "ISO15919_ANSI", "ISO15919", "BRAILLE", "COLLCODE"])
-@pytest.mark.parametrize("foreign", [pytest.param("keep", marks=streamed_foreign_text), "drop"])
+@pytest.mark.parametrize("foreign", ["keep", "drop"])
 def test_every_output_as_tvx_convert_gives_it(tmp_path, tvx_cli, target, foreign):
     path = tmp_path / "mixed.txt"
     path.write_text(MIXED, encoding="utf-8")
@@ -47,7 +47,6 @@ def test_digits_option():
 
 
 @pytest.mark.parametrize("codec, fmt", [("tvx-zavuzoru", "ZAVUZORU"), ("tvx-iso15919-ansi", "ISO15919_ANSI"), ("tvx-braille", "BRAILLE")])
-@streamed_foreign_text
 def test_the_codecs_carry_foreign_text_as_convert_does(codec, fmt):
     encoded = MIXED.encode(codec)
     assert encoded == convert(MIXED, "UNICODE", fmt)
