@@ -9,7 +9,10 @@ result, so reading a file in chunks gives exactly the whole-text result.
 from __future__ import annotations
 
 import codecs
-from typing import Optional
+from typing import TYPE_CHECKING, Any, Callable, NoReturn, Optional, cast
+
+if TYPE_CHECKING:
+    from _typeshed import ReadableBuffer
 
 from . import _core
 
@@ -99,7 +102,7 @@ class _Decoding:
             raise ValueError(f"{name}: {error}") from None
         self.pending = b""
 
-    def decode(self, data: bytes, final: bool) -> str:
+    def decode(self, data: "ReadableBuffer", final: bool) -> str:
         scanned = len(self.pending)
         self.pending += bytes(data)
         if final:
@@ -115,13 +118,13 @@ class _Decoding:
             self.pending = b""
             raise UnicodeDecodeError(self.name, piece, nul, nul + 1, "a NUL character")
         self.pending = self.pending[cut:]
-        return self.converter(piece)
+        return cast(str, self.converter(piece))
 
 
 def _codec_info(name: str) -> codecs.CodecInfo:
     format_name, can_encode, can_decode = CODECS[name]
 
-    def refuse(_input: object, _errors: str = "strict") -> tuple:
+    def refuse(_input: Any, _errors: str = "strict") -> NoReturn:
         what = "written" if not can_encode else "read"
         raise ValueError(f"{name}: {format_name} cannot be {what}")
 
@@ -156,7 +159,7 @@ def _codec_info(name: str) -> codecs.CodecInfo:
                 refuse(b"")
             self._decoding = _Decoding(name, format_name)
 
-        def decode(self, input: bytes, final: bool = False) -> str:
+        def decode(self, input: "ReadableBuffer", final: bool = False) -> str:
             return self._decoding.decode(input, final)
 
         def reset(self) -> None:
@@ -168,10 +171,12 @@ def _codec_info(name: str) -> codecs.CodecInfo:
         def setstate(self, state: tuple[bytes, int]) -> None:
             self._decoding.pending = state[0]
 
+    encoder: Callable[..., tuple[bytes, int]] = encode if can_encode else refuse
+    decoder: Callable[..., tuple[str, int]] = decode if can_decode else refuse
     return codecs.CodecInfo(
         name=name,
-        encode=encode if can_encode else refuse,
-        decode=decode if can_decode else refuse,
+        encode=encoder,
+        decode=decoder,
         incrementalencoder=IncrementalEncoder,
         incrementaldecoder=IncrementalDecoder,
     )
