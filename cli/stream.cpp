@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/utf8.h"
+#include "common/utf8.h"
 #include "common/tvxcode.h"
 #include "tvx_didazo/tvx_didazo.h"
 

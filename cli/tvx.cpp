@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/stream.h"
-#include "cli/utf8.h"
+#include "common/utf8.h"
 #include "common/property_store.h"
 #include "include/tvx_didazo.h"
 #include "tvx_didazo/formats.h"
@@ -269,8 +269,8 @@ LibraryText ToLibraryText(Format format, std::string bytes, const std::string& w
     LibraryText text;
     text.isWide = tvx::IsWideFormat(format);
     if (text.isWide) {
-        tvx::cli::Utf8Error error{};
-        if (!tvx::cli::DecodeUtf8(bytes, text.wide, error)) {
+        tvx::Utf8Error error{};
+        if (!tvx::DecodeUtf8(bytes, text.wide, error)) {
             throw RunError{what + ": invalid UTF-8 at byte offset " + std::to_string(error.offset)};
         }
     } else {
@@ -287,7 +287,7 @@ LibraryText ToLibraryText(Format format, std::string bytes, const std::string& w
 
 std::string FromLibraryText(Format format, const void* data, int length) {
     if (tvx::IsWideFormat(format)) {
-        return tvx::cli::EncodeUtf8(
+        return tvx::EncodeUtf8(
             std::u16string_view(static_cast<const char16_t*>(data), std::size_t(length)));
     }
     return std::string(static_cast<const char*>(data), std::size_t(length));
@@ -417,9 +417,9 @@ int RunSort(const Arguments& args) {
         const LibraryText libraryText = ToLibraryText(
             format, std::string(text), shown + ", line " + std::to_string(lineNumber));
         const std::string key = Convert(libraryText, format, Format::CollCode);
-        tvx::cli::Utf8Error error{};
+        tvx::Utf8Error error{};
         std::u16string wideKey;
-        tvx::cli::DecodeUtf8(key, wideKey, error);
+        tvx::DecodeUtf8(key, wideKey, error);
         lines.push_back({text, std::move(wideKey)});
         start = end + 1;
     }

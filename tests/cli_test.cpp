@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/utf8.h"
 #include "cli_support.h"
+#include "common/utf8.h"
 #include "include/tvx_didazo.h"
 #include "log_support.h"
 #include "test_support.h"
@@ -239,7 +239,7 @@ std::string ConvertedUnit(const std::string& unit, const char* from, const char*
     const void* text = wideIn ? static_cast<const void*>(wide.c_str()) : unit.c_str();
     char16_t out[256];
     const int length = TvxConvert(text, from, out, to, 256);
-    if (std::string(to) == "UNICODE") return cli::EncodeUtf8(std::u16string_view(out, length));
+    if (std::string(to) == "UNICODE") return EncodeUtf8(std::u16string_view(out, length));
     return std::string(reinterpret_cast<const char*>(out), std::size_t(length));
 }
 
@@ -316,21 +316,21 @@ TEST(Cli, CompareSortDateAndProperties) {
 
 TEST(Utf8, RoundTripsAndRejectsMalformedInput) {
     std::u16string wide;
-    cli::Utf8Error error{};
-    ASSERT_TRUE(cli::DecodeUtf8("a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80", wide, error));
+    Utf8Error error{};
+    ASSERT_TRUE(DecodeUtf8("a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80", wide, error));
     EXPECT_EQ(wide, u"a\u00e9\u0c15\U0001F600");
-    EXPECT_EQ(cli::EncodeUtf8(wide), "a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80");
+    EXPECT_EQ(EncodeUtf8(wide), "a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80");
     const struct {
         const char* text;
         std::size_t offset;
     } bad[] = {{"\x80", 0},     {"a\xc0\xaf", 1}, {"ab\xe0\x80\x80", 2}, {"\xf4\x90\x80\x80", 0},
                {"\xe0\xb0", 0}, {"x\xff", 1}};
     for (const auto& c : bad) {
-        EXPECT_FALSE(cli::DecodeUtf8(c.text, wide, error)) << c.text;
+        EXPECT_FALSE(DecodeUtf8(c.text, wide, error)) << c.text;
         EXPECT_EQ(error.offset, c.offset) << c.text;
     }
     std::size_t unpaired = 0;
-    EXPECT_EQ(cli::EncodeUtf8(u"\xd800x", &unpaired), "\xef\xbf\xbdx");
+    EXPECT_EQ(EncodeUtf8(u"\xd800x", &unpaired), "\xef\xbf\xbdx");
     EXPECT_EQ(unpaired, 1u);
 }
 
