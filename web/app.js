@@ -74,9 +74,9 @@ function download(blob, name) {
     setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
+// The library's messages say where the input went wrong.
 function errorText(error) {
-    if (error.offset !== undefined) return `${error.reason || error.error} (at byte ${error.offset})`;
-    return error.reason || error.error || error.message;
+    return error.message || error.error;
 }
 
 // --- The form ----------------------------------------------------------------
@@ -99,7 +99,7 @@ function buildPropertyControls() {
         wrap.className = "option";
         const label = document.createElement("label");
         label.htmlFor = property.key;
-        label.textContent = property.description;
+        label.textContent = property.description.charAt(0).toUpperCase() + property.description.slice(1);
         const values = property.values.map((v) => v.toUpperCase());
         let control;
         if (values.length === 2 && values.includes("TRUE") && values.includes("FALSE")) {

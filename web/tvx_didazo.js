@@ -17,12 +17,11 @@
     "use strict";
 
     class TvxError extends Error {
-        // offset: the byte (or, for text, character) where the input went
-        // wrong; undefined when the error is not about a place in the input.
+        // offset: the byte where the input went wrong (the message says it
+        // too); undefined when the error is not about a place in the input.
         constructor(message, offset) {
-            super(offset === undefined ? message : `${message} (at byte ${offset})`);
+            super(message);
             this.name = "TvxError";
-            this.reason = message;
             this.offset = offset;
         }
     }

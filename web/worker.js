@@ -8,7 +8,7 @@ const PIECE_BYTES = 1 << 20;
 const ready = TvxDidazo.load();
 
 function fail(id, error) {
-    self.postMessage({ id, error: error.reason || error.message, offset: error.offset });
+    self.postMessage({ id, error: error.message, offset: error.offset });
 }
 
 async function convertFile(id, { file, from, to, properties }) {
