@@ -169,7 +169,7 @@ function showResult(text, to) {
     ui.output.textContent = hex ? hexOf(text) : text;
     ui.outputNote.textContent = hex
         ? `${to} is shown as hex bytes (${text.length} bytes); “Download” saves the bytes themselves.`
-        : to === "BRAILLE" ? "ASCII Braille (left) and the same cells as Unicode Braille patterns." : "";
+        : to === "BRAILLE" ? "The result in ASCII Braille, and the same cells as Unicode Braille patterns." : "";
     const braille = to === "BRAILLE";
     ui.brailleUnicode.hidden = !braille;
     ui.output.parentElement.classList.toggle("braille", braille);

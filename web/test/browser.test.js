@@ -333,6 +333,9 @@ test("labelled, usable by keyboard alone, and fits 320 px", async () => {
     );
     const width = await phone.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(width <= 320, `the page is ${width} px wide at 320`);
-    await phone.screenshot({ path: path.join(screenshots, "phone.png"), fullPage: true });
+    await phone.screenshot({ path: path.join(screenshots, "phone.png") });
+    await phone.screenshot({ path: path.join(screenshots, "phone-full.png"), fullPage: true });
+    const results = await phone.$(".panes");
+    await results.screenshot({ path: path.join(screenshots, "phone-result.png") });
     await phone.close();
 });
