@@ -131,6 +131,17 @@ test("typing in the text converts as you type", async () => {
     await page.keyboard.type(" BASha");
     await page.waitForFunction(() => document.getElementById("output").textContent === "తెలుగు భాష");
     assert.deepEqual(page.problems, []);
+
+    // A long paste goes to the worker and comes back the same.
+    const long = Buffer.concat(Array(300).fill(cliConvert(sample, "UNICODE", "ZAVUZORU")));
+    await page.$eval("#input", (input, text) => {
+        input.value = text;
+        input.dispatchEvent(new Event("input"));
+    }, long.toString("latin1"));
+    const expected = cliConvert(long, "ZAVUZORU", "UNICODE").toString("utf8");
+    await page.waitForFunction((length) => document.getElementById("output").textContent.length === length,
+        {}, expected.length);
+    assert.equal(await page.$eval("#output", (o) => o.textContent), expected);
     await page.close();
 });
 
@@ -287,6 +298,11 @@ test("hex view and raw download for narrow outputs that are not text", async () 
 
 test("swap, compare and sort, date names and key charts", async () => {
     const page = await openPage("?from=ZAVUZORU&to=UNICODE&text=telugu");
+    await browser.defaultBrowserContext().overridePermissions(new URL(baseUrl).origin,
+        ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+    await page.click("#copy");
+    await page.waitForFunction(() => document.getElementById("copy-status").textContent !== "");
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "తెలుగు");
     await page.click("#swap");
     assert.deepEqual(await page.evaluate(() => [
         document.getElementById("from").value, document.getElementById("to").value,
