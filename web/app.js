@@ -31,7 +31,11 @@ const ui = {
 
 let tvx = null;
 let worker = null;
-let requestId = 0;
+// Message ids for the worker; the latest text request and file request,
+// whose replies alone are shown.
+let messageId = 0;
+let textRequest = 0;
+let fileRequest = 0;
 // The latest conversion of the input: {text, to} (narrow text as one
 // character per byte), or null after an error.
 let current = null;
@@ -189,18 +193,20 @@ function convertInput() {
     const text = ui.input.value;
     const { from, to } = chosen;
     const properties = currentProperties();
-    const id = ++requestId;
+    const id = ++messageId;
+    textRequest = id;
     updateLink();
     if (text.length > WORKER_THRESHOLD) {
         ui.outputNote.textContent = "Converting…";
         pending.set(id, (message) => {
-            if (id !== requestId) return;
+            if (id !== textRequest) return;
             if (message.error !== undefined) showError(errorText(message));
             else showResult(message.output, to);
         });
         worker.postMessage({ id, kind: "text", text, from, to, properties });
         return;
     }
+    textRequest = 0;
     try {
         showResult(tvx.convertText(text, from, to, properties), to);
     } catch (error) {
@@ -252,7 +258,8 @@ function applyParams(params) {
 
 function convertFile(file) {
     const { from, to } = chosen;
-    const id = ++requestId;
+    const id = ++messageId;
+    fileRequest = id;
     ui.fileError.textContent = "";
     ui.fileDownload.hidden = true;
     if (fileUrl) URL.revokeObjectURL(fileUrl);
@@ -261,6 +268,7 @@ function convertFile(file) {
     ui.fileProgress.value = 0;
     ui.fileStatus.textContent = `Converting ${file.name} (${file.size} bytes) from ${from} to ${to}…`;
     pending.set(id, (message) => {
+        if (id !== fileRequest) return;
         if (message.progress !== undefined) {
             ui.fileProgress.value = message.progress;
             return;
@@ -324,6 +332,12 @@ function keyCap(keys) {
     return kbd;
 }
 
+// Joiners and spaces show nothing: the chart names them by code point.
+const INVISIBLE = /^[\s\u200b-\u200d]+$/u;
+function codePoints(text) {
+    return [...text].map((c) => `U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}`).join(" ");
+}
+
 function renderChart() {
     const format = ui.chartFormat.value;
     const body = ui.chart.tBodies[0];
@@ -346,7 +360,7 @@ function renderChart() {
         const gives = row.insertCell();
         gives.className = "gives";
         gives.lang = "te";
-        gives.textContent = entry.text;
+        gives.textContent = INVISIBLE.test(entry.text) ? codePoints(entry.text) : entry.text;
         row.insertCell().textContent = entry.category;
     }
 }
