@@ -360,7 +360,12 @@ function renderChart() {
         const gives = row.insertCell();
         gives.className = "gives";
         gives.lang = "te";
-        gives.textContent = INVISIBLE.test(entry.text) ? codePoints(entry.text) : entry.text;
+        if (entry.text === "") {
+            gives.textContent = "(nothing: Unicode has no such mark)";
+            gives.className = "hint";
+        } else {
+            gives.textContent = INVISIBLE.test(entry.text) ? codePoints(entry.text) : entry.text;
+        }
         row.insertCell().textContent = entry.category;
     }
 }
