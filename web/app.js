@@ -361,7 +361,7 @@ function renderChart() {
         gives.className = "gives";
         gives.lang = "te";
         if (entry.text === "") {
-            gives.textContent = "(nothing: Unicode has no such mark)";
+            gives.textContent = "(nothing: the UNICODE writer has no sign for it)";
             gives.className = "hint";
         } else {
             gives.textContent = INVISIBLE.test(entry.text) ? codePoints(entry.text) : entry.text;
