@@ -250,6 +250,12 @@ TVX_CXX_API bool IsStreamCut(Format from, std::string_view bytes, std::size_t at
 TVX_CXX_API std::size_t CheckInput(Format from, std::string_view bytes, std::uint64_t offset = 0,
                                    bool atEnd = true);
 
+// Wide text at a byte-oriented edge, as StreamConverter reads and writes it:
+// strict UTF-8 to UTF-16 (InputError with the byte offset of the first bad
+// sequence) and back (an unpaired surrogate becomes U+FFFD).
+TVX_CXX_API std::u16string FromUtf8(std::string_view bytes);
+TVX_CXX_API std::string ToUtf8(std::u16string_view text);
+
 // Telugu dictionary order: -1, 0 or 1, as TvxCompare (also -1 for TVXKBD,
 // INSCRIPT and BRAILLE).
 TVX_CXX_API int Compare(TextView first, Format firstFormat, TextView second, Format secondFormat);

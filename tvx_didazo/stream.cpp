@@ -274,6 +274,17 @@ std::size_t CheckInput(Format from, std::string_view bytes, std::uint64_t offset
     return checked;
 }
 
+std::u16string FromUtf8(std::string_view bytes) {
+    std::u16string text;
+    tvx::Utf8Error error{};
+    if (!tvx::DecodeUtf8(bytes, text, error)) ThrowInvalidUtf8(error.offset);
+    return text;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+    return tvx::EncodeUtf8(text);
+}
+
 struct StreamConverter::State {
     Format from;
     Format to;
