@@ -10,6 +10,8 @@ const LINK_TEXT_LIMIT = 2000;
 // Narrow outputs that are not text to read: shown as hex bytes.
 const HEX_FORMATS = new Set(["ANSI", "ISO15919_ANSI", "TVXCODE"]);
 const KEYBOARD_FORMATS = ["ZAVUZORU", "TVXKBD", "INSCRIPT"];
+// Where the page starts as `tvx convert` does rather than as the library.
+const PAGE_DEFAULTS = { TVX_KEY_FOREIGN: "KEEP" };
 // North American ASCII Braille: the character for each dot pattern 0-63.
 const ASCII_BRAILLE = " A1B'K2L@CIF/MSP\"E3H9O6R^DJG>NTQ,*5<-U8V.%[$+X!&;:4\\0Z7(_?W]#Y)=";
 
@@ -118,6 +120,7 @@ function buildPropertyControls() {
         }
         control.id = property.key;
         control.dataset.property = property.key;
+        if (property.key in PAGE_DEFAULTS) setProperty(control, PAGE_DEFAULTS[property.key]);
         control.addEventListener("change", () => {
             convertInput();
             renderChart();

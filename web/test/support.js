@@ -5,8 +5,8 @@ const { execFileSync } = require("child_process");
 const path = require("path");
 
 const root = path.resolve(__dirname, "../..");
-const site = process.env.TVX_WEB_SITE || path.join(root, "out/web");
-const cli = process.env.TVX_CLI || path.join(root, "build/tvx");
+const site = path.resolve(process.env.TVX_WEB_SITE || path.join(root, "out/web"));
+const cli = path.resolve(process.env.TVX_CLI || path.join(root, "build/tvx"));
 const samplePath = path.join(root, "samples/telugu.txt");
 
 // `tvx convert` of the bytes, with -P KEY=VALUE for each property.
@@ -34,4 +34,20 @@ function sampleInputs(sample) {
     return inputs;
 }
 
-module.exports = { root, site, cli, samplePath, cliConvert, READABLE, WRITABLE, sampleInputs };
+// tvx convert keeps foreign text unless told otherwise, and so does the page.
+const FOREIGN_SETTINGS = ["KEEP", "DROP"];
+
+// Pairs where the library's whole-text conversion (what the page shows as
+// you type) and its streamed conversion (what tvx convert and the page's file
+// conversion give) still differ: the tests report them as to do, not as
+// passing and not as the page's fault.
+function libraryDifference(from, foreign) {
+    if (from === "INSCRIPT" && foreign === "KEEP") {
+        return "the streamed conversion drops an INSCRIPT virama key that follows no consonant " +
+            "(\"dA\"), which the whole-text conversion keeps as foreign text";
+    }
+    return null;
+}
+
+module.exports = { root, site, cli, samplePath, cliConvert, READABLE, WRITABLE, sampleInputs,
+    FOREIGN_SETTINGS, libraryDifference };
