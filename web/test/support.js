@@ -43,8 +43,9 @@ const FOREIGN_SETTINGS = ["KEEP", "DROP"];
 // passing and not as the page's fault.
 function libraryDifference(from, foreign) {
     if (from === "INSCRIPT" && foreign === "KEEP") {
-        return "the streamed conversion drops an INSCRIPT virama key that follows no consonant " +
-            "(\"dA\"), which the whole-text conversion keeps as foreign text";
+        return "the streamed conversion (tvx convert, the page's files) does not keep foreign " +
+            "text: it drops the INSCRIPT virama keys that follow no consonant (\"dA\"), which " +
+            "the whole-text conversion keeps";
     }
     return null;
 }
