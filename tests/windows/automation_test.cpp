@@ -177,6 +177,7 @@ TEST_F(Automation, BadFormatNamesFailWithTheProgIdAndTheMessage) {
 
 TEST_F(Automation, ABufferThatCannotGrowFailsAndStaysUsable) {
     // 20 bytes for each of 100 million characters do not fit a 32-bit process.
+    if (sizeof(void*) == 8) GTEST_SKIP() << "a 64-bit process has room for the buffer";
     std::wstring output;
     EXPECT_EQ(Convert(std::wstring(100000000, L'd'), L"UNICODE", L"TVXCODE", &output), E_FAIL);
     EXPECT_EQ(output, L"Tvx_Didazo.didazo50.1:Out of memory.");
@@ -323,6 +324,8 @@ TEST_F(Automation, TypeLibraryCarriesTheNamesAndHelpStrings) {
     EXPECT_EQ(attributes->wMajorVerNum, 1);
     EXPECT_EQ(attributes->wMinorVerNum, 0);
     EXPECT_EQ(attributes->lcid, 0x409u);
+    // The type library describes calls of the process's own width.
+    EXPECT_EQ(attributes->syskind, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
     library->ReleaseTLibAttr(attributes);
 
     auto documentation = [](ITypeInfo* type, MEMBERID member) {

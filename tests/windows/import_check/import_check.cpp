@@ -11,8 +11,9 @@ int main() {
     TvxGetAppVersion(version);
     char output[8] = {};
     const int length = TvxConvert("no", "TVXCODE", output, "TVXCODE", sizeof output);
-    if (std::strcmp(version, "Tarvex_10.10.800(32bit)") != 0 || length != 2 ||
-        std::strcmp(output, "dp") != 0) {
+    const char* expected =
+        sizeof(void*) == 8 ? "Tarvex_10.10.800(64bit)" : "Tarvex_10.10.800(32bit)";
+    if (std::strcmp(version, expected) != 0 || length != 2 || std::strcmp(output, "dp") != 0) {
         std::printf("import check failed: version %s, length %d, output %s\n", version, length,
                     output);
         return 1;
