@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/utf8.h"
+#include "common/utf8.h"
 #include "include/tvx_didazo.hpp"
 #include "tvx_didazo/tvx_didazo.h"
 
@@ -33,8 +33,8 @@ const std::u16string& TeluguText() {
             utf8 += (++words % 10 == 0) ? '\n' : ' ';
         }
         std::u16string wide;
-        tvx::cli::Utf8Error error{};
-        tvx::cli::DecodeUtf8(utf8, wide, error);
+        tvx::Utf8Error error{};
+        tvx::DecodeUtf8(utf8, wide, error);
         return wide;
     }();
     return text;

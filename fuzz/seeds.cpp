@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/utf8.h"
+#include "common/utf8.h"
 #include "include/tvx_didazo.hpp"
 
 namespace {
@@ -45,7 +45,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
     } else {
         unit.push_back(char16_t(cp));
     }
-    out += tvx::cli::EncodeUtf8(unit);
+    out += tvx::EncodeUtf8(unit);
 }
 
 // The texts of a test source: string literals (wide for u"...", else bytes)
@@ -190,8 +190,8 @@ class LiteralScanner {
         }
         ++i_;
         if (units) {
-            tvx::cli::Utf8Error error{};
-            if (!tvx::cli::DecodeUtf8(utf8, *units, error)) units->clear();
+            tvx::Utf8Error error{};
+            if (!tvx::DecodeUtf8(utf8, *units, error)) units->clear();
         }
     }
 
@@ -247,8 +247,8 @@ std::vector<std::u16string> DictionaryPhrases(const fs::path& dictionary) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         line = line.substr(0, line.find('/'));
         std::u16string word;
-        tvx::cli::Utf8Error error{};
-        if (line.empty() || !tvx::cli::DecodeUtf8(line, word, error)) continue;
+        tvx::Utf8Error error{};
+        if (line.empty() || !tvx::DecodeUtf8(line, word, error)) continue;
         if (!phrase.empty()) phrase += index % 7 == 0 ? u", " : u" ";
         phrase += word;
         if (index % 3 == 0) {
@@ -356,8 +356,8 @@ int main(int argc, char** argv) {
     // Narrow literals in UTF-8 are Unicode text too.
     for (const auto& text : harvest.narrow) {
         std::u16string wide;
-        tvx::cli::Utf8Error error{};
-        if (tvx::cli::DecodeUtf8(text, wide, error) && wide.size() < text.size()) {
+        tvx::Utf8Error error{};
+        if (tvx::DecodeUtf8(text, wide, error) && wide.size() < text.size()) {
             harvest.wide.insert(wide);
         }
     }

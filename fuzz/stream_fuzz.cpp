@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/stream.h"
-#include "cli/utf8.h"
+#include "common/utf8.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -25,10 +25,10 @@ using tvx::Format;
 // One whole-text conversion of the command line's external form.
 std::string Whole(Format from, const std::string& input, Format to) {
     std::u16string wide;
-    tvx::cli::Utf8Error error{};
+    tvx::Utf8Error error{};
     const void* text = input.c_str();
     if (tvx::IsWideFormat(from)) {
-        tvx::cli::DecodeUtf8(input, wide, error);
+        tvx::DecodeUtf8(input, wide, error);
         text = wide.c_str();
     }
     char16_t probe[1];
@@ -37,7 +37,7 @@ std::string Whole(Format from, const std::string& input, Format to) {
     const int length =
         TvxConvert(text, tvx::FormatName(from), out.data(), tvx::FormatName(to), capacity);
     if (tvx::IsWideFormat(to)) {
-        return tvx::cli::EncodeUtf8(std::u16string_view(out.data(), std::size_t(length)));
+        return tvx::EncodeUtf8(std::u16string_view(out.data(), std::size_t(length)));
     }
     return std::string(reinterpret_cast<const char*>(out.data()), std::size_t(length));
 }
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             paired.push_back(unit);
         }
     }
-    const std::string input = text.isWide ? tvx::cli::EncodeUtf8(paired) : text.narrow;
+    const std::string input = text.isWide ? tvx::EncodeUtf8(paired) : text.narrow;
     if (input.empty()) return 0;
     const std::string context = std::string(tvx::FormatName(from)) + " -> " + tvx::FormatName(to) +
                                 " block " + std::to_string(blockBytes) + " threads " +

@@ -67,7 +67,8 @@ struct FormatInfo {
     bool comparable;          // Compare and SortKey accept it
     const char* description;  // one line of English for menus and help
 };
-// The ten formats in the order of the Format enumeration.
+// The ten formats in the order of the Format enumeration. FormatName,
+// ParseFormat, IsWide, CanRead and CanWrite read these records.
 TVX_CXX_API std::span<const FormatInfo> Formats();
 TVX_CXX_API const FormatInfo& Describe(Format format);
 
@@ -87,9 +88,9 @@ TVX_CXX_API bool IsValidPropertyValue(std::string_view key, std::string_view val
 // The library's version string, as TvxGetAppVersion gives it.
 TVX_CXX_API std::string Version();
 
-// Options of the converters that read them: "TVX_KEY_LANGUAGE",
-// "TVX_KEY_BRL_NEMETH", "TVX_KEY_BRL_SUBSCRIPT", "TVX_KEY_BRL_SUPERSCRIPT".
-// Keys are case-sensitive.
+// Options of the converters that read them: the keys of KnownProperties().
+// Keys are case-sensitive; Set takes any key and value, as TvxSetProperty
+// does (front ends check them with FindProperty and IsValidPropertyValue).
 class TVX_CXX_API Properties {
   public:
     Properties();
@@ -182,26 +183,46 @@ TVX_CXX_API std::string ConvertToNarrow(Format from, TextView input, Format to,
 TVX_CXX_API std::u16string ConvertToWide(Format from, TextView input, Format to,
                                          const Properties& properties = {});
 
+// How a StreamConverter divides its work.
+struct StreamOptions {
+    // Threads that convert blocks. With 1 every block is converted on the
+    // caller's thread during Write; with more, Write hands whole blocks to
+    // the converter's own threads and gives back, in order, the output of
+    // the blocks that are done, waiting only when jobs + 2 blocks are in
+    // flight.
+    int jobs = 1;
+    // The size of a block: input is cut at the last allowed cut at or before
+    // it (or the first one after it, in a longer line). 0: 1 MiB on one
+    // thread, 256 KiB on several.
+    std::size_t blockBytes = 0;
+};
+
 // Converts a text that arrives in pieces, with the output byte for byte that
-// of one whole-text conversion. Input and output are bytes: UTF-8 for wide
-// formats, the raw 8-bit text for narrow ones. Each Write converts the input
-// up to the last place where the text may be cut (a line end, or a space
-// where no converter carries state across) and keeps the rest for later;
-// Finish converts what is left. Bad input throws InputError with its byte
-// offset from the start of the whole input; the object may not be used
-// afterwards. One object serves one text on one thread at a time.
+// of one whole-text conversion. Input and output are bytes: strict UTF-8 for
+// wide formats, the raw 8-bit text for narrow ones. Input is kept until it
+// can be cut (see IsStreamCut) and converted a block at a time; the state a
+// writer carries from one block to the next (the Braille writer's open
+// quotation) goes with it. Finish converts what is left and must be called
+// once, last. Bad input (invalid UTF-8, a NUL character, a stretch too long
+// to convert in one piece) throws InputError with its byte offset from the
+// start of the whole input, when the block that holds it is reached: the
+// output given before it stays valid, and the object may not be used
+// afterwards. One object serves one text; its calls come from one thread at
+// a time.
 class TVX_CXX_API StreamConverter {
   public:
-    StreamConverter(Format from, Format to, Properties properties = {});
+    StreamConverter(Format from, Format to, Properties properties = {}, StreamOptions options = {});
     ~StreamConverter();
     StreamConverter(StreamConverter&&) noexcept;
     StreamConverter& operator=(StreamConverter&&) noexcept;
 
+    // Takes `bytes` and appends to `out` the output that is ready.
     void Write(std::string_view bytes, std::string& out);
+    // Converts the rest and appends all output still due.
     void Finish(std::string& out);
 
-    // Input bytes taken so far, and the foreign text not carried so far
-    // (offsets in input bytes).
+    // Input bytes taken so far, and the foreign text not carried in the
+    // output given so far (offsets in input bytes).
     std::uint64_t consumed() const;
     ForeignLoss loss() const;
 
@@ -210,6 +231,30 @@ class TVX_CXX_API StreamConverter {
   private:
     std::unique_ptr<State> state_;
 };
+
+// Whether a stream of `from` text may be cut right before byte `at` of
+// `bytes` with both sides converting as the whole text does: after a line
+// feed, or after a space that the reader keeps as a space when the text that
+// follows cannot begin with an accent mark (some writers draw accents before
+// the unit they follow). A cut at a space needs the bytes after it, so the
+// last byte of `bytes` is never a cut. COLLCODE text, whose reader drops
+// spaces, is cut at line ends only.
+TVX_CXX_API bool IsStreamCut(Format from, std::string_view bytes, std::size_t at);
+
+// Checks input bytes as StreamConverter takes them (strict UTF-8 for a wide
+// format, no NUL character for any) without converting them; throws
+// InputError for the first problem, its offset counted from `offset`. Unless
+// `atEnd`, a UTF-8 sequence left unfinished at the end of `bytes` is not
+// checked yet: the return value says how many bytes were checked, and the
+// caller passes the rest again with the bytes that follow.
+TVX_CXX_API std::size_t CheckInput(Format from, std::string_view bytes, std::uint64_t offset = 0,
+                                   bool atEnd = true);
+
+// Wide text at a byte-oriented edge, as StreamConverter reads and writes it:
+// strict UTF-8 to UTF-16 (InputError with the byte offset of the first bad
+// sequence) and back (an unpaired surrogate becomes U+FFFD).
+TVX_CXX_API std::u16string FromUtf8(std::string_view bytes);
+TVX_CXX_API std::string ToUtf8(std::u16string_view text);
 
 // Telugu dictionary order: -1, 0 or 1, as TvxCompare (also -1 for TVXKBD,
 // INSCRIPT and BRAILLE).

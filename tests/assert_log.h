@@ -14,7 +14,7 @@ namespace tvx::test {
 using AssertLog = ScopedLogFolder;
 
 class AssertLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { log_.emplace(); }
     void TearDown() override { log_.reset(); }
 
@@ -25,7 +25,7 @@ protected:
         return "{ASSERT} " + std::string(unit) + " Ln: " + std::to_string(line) + " ";
     }
 
-private:
+  private:
     std::optional<ScopedLogFolder> log_;
 };
 

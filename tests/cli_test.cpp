@@ -2,16 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "cli/utf8.h"
 #include "cli_support.h"
+#include "common/utf8.h"
 #include "include/tvx_didazo.h"
-#include "log_support.h"
 #include "test_support.h"
 
 namespace tvx {
@@ -19,24 +19,254 @@ namespace {
 
 using test::RunCli;
 
-TEST(Cli, ListsTheTenFormats) {
+TEST(Cli, ListsTheTenFormatsWithWhatTheyAre) {
     const auto result = RunCli("formats");
     EXPECT_EQ(result.status, 0);
-    for (const char* line :
-         {"ZAVUZORU        narrow  yes  yes", "TVXKBD          narrow  yes  no",
-          "UNICODE         wide    yes  yes", "BRAILLE         narrow  no   yes"}) {
+    for (const char* line : {"ZAVUZORU        narrow  yes  yes  yes      romanised Telugu",
+                             "TVXKBD          narrow  yes  no   no       key sequences",
+                             "UNICODE         wide    yes  yes  yes      Telugu in Unicode",
+                             "BRAILLE         narrow  no   yes  no       Bharati Braille"}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line;
     }
 }
 
 TEST(Cli, VersionAndHelp) {
     EXPECT_EQ(RunCli("version").out, "Tarvex_10.10.800(64bit)\n");
-    for (const char* command :
-         {"--help", "convert --help", "compare --help", "sort --help", "date --help"}) {
-        const auto result = RunCli(command);
-        EXPECT_EQ(result.status, 0) << command;
-        EXPECT_NE(result.out.find("usage: tvx"), std::string::npos) << command;
+    EXPECT_EQ(RunCli("--version").out, "Tarvex_10.10.800(64bit)\n");
+    // After every command, --help gives that command's help, whatever else
+    // stands beside it.
+    for (const char* command : {"convert", "compare", "sort", "date", "formats", "version"}) {
+        for (const std::string& args :
+             {std::string(command) + " --help", std::string(command) + " -h",
+              std::string(command) + " --bogus x --help"}) {
+            const auto result = RunCli(args);
+            EXPECT_EQ(result.status, 0) << args;
+            EXPECT_EQ(result.out.rfind(std::string("usage: tvx ") + command, 0), 0u)
+                << args << ": " << result.out;
+        }
     }
+    // The main help names every option of every command.
+    const auto main = RunCli("--help");
+    EXPECT_EQ(main.status, 0);
+    for (const char* option :
+         {"--from", "--to", "-o FILE", "--jobs", "--progress", "--quiet", "--block-size",
+          "--foreign", "--digits", "--strict", "--format1", "--format2", "--format FORMAT",
+          "--to-english", "-P KEY=VALUE", "--version", "TVX_KEY_FOREIGN: KEEP|DROP", "--"}) {
+        EXPECT_NE(main.out.find(option), std::string::npos) << option;
+    }
+}
+
+// Every usage error exits 2 with one line that names the problem.
+TEST(Cli, UsageErrorsExitTwoWithOneLine) {
+    const std::string readable =
+        "ZAVUZORU, TVXCODE, TVXKBD, INSCRIPT, ANSI, UNICODE, COLLCODE, ISO15919_ANSI, ISO15919";
+    const std::string writable =
+        "ZAVUZORU, TVXCODE, ANSI, UNICODE, COLLCODE, ISO15919_ANSI, ISO15919, BRAILLE";
+    const std::string comparable =
+        "ZAVUZORU, TVXCODE, ANSI, UNICODE, COLLCODE, ISO15919_ANSI, ISO15919";
+    const struct {
+        const char* args;
+        std::string message;
+    } cases[] = {
+        {"", "missing command (see 'tvx --help')"},
+        {"frobnicate",
+         "unknown command 'frobnicate' (convert, compare, sort, date, formats, "
+         "version)"},
+        {"--bogus formats", "unknown option --bogus"},
+        {"convert --from TVXCODE", "convert needs --from FORMAT and --to FORMAT"},
+        {"convert --from TVXCODE --to TVXCODE a b", "convert takes at most one FILE"},
+        {"convert --from bogus --to TVXCODE",
+         "--from: unknown format 'bogus' (formats that can be read: " + readable + ")"},
+        {"convert --from TVXCODE --to nope",
+         "--to: unknown format 'nope' (formats that can be written: " + writable + ")"},
+        {"convert --from braille --to UNICODE",
+         "--from: BRAILLE is not one of the formats that can be read (" + readable + ")"},
+        {"convert --from UNICODE --to INSCRIPT",
+         "--to: INSCRIPT is not one of the formats that can be written (" + writable + ")"},
+        {"convert --from UNICODE --to TVXCODE --bogus", "unknown option --bogus for convert"},
+        {"convert --from UNICODE --to TVXCODE --strict=yes", "unknown option --strict for convert"},
+        {"convert --from UNICODE --to TVXCODE -j 0",
+         "--jobs must be a number from 1 to 256, got '0'"},
+        {"convert --from UNICODE --to TVXCODE -jx",
+         "--jobs must be a number from 1 to 256, got 'x'"},
+        {"convert --from UNICODE --to TVXCODE --block-size 0",
+         "--block-size must be a number from 1 to 1073741824, got '0'"},
+        {"convert --from UNICODE --to TVXCODE --foreign maybe",
+         "--foreign takes keep or drop, got 'maybe'"},
+        {"convert --from UNICODE --to TVXCODE --digits roman",
+         "--digits takes ascii or telugu, got 'roman'"},
+        {"convert --from UNICODE --to TVXCODE -o", "-o needs a value"},
+        {"compare onlyone", "compare needs two strings A and B"},
+        {"compare --format1 BRAILLE abc abc",
+         "--format1: BRAILLE is not one of the formats that compare (" + comparable + ")"},
+        {"compare --format2 TVXKBD a b",
+         "--format2: TVXKBD is not one of the formats that compare (" + comparable + ")"},
+        {"compare --format1 INSCRIPT a b",
+         "--format1: INSCRIPT is not one of the formats that compare (" + comparable + ")"},
+        {"compare --format1 klingon a b",
+         "--format1: unknown format 'klingon' (formats that compare: " + comparable + ")"},
+        {"sort --format TVXKBD",
+         "--format: TVXKBD is not one of the formats that compare (" + comparable + ")"},
+        {"sort a b", "sort takes at most one FILE"},
+        {"date a b", "date takes at most one TEXT"},
+        {"date --to-english=yes x", "unknown option --to-english for date"},
+        {"formats extra", "formats takes no arguments"},
+        {"version --bogus", "unknown option --bogus for version"},
+        {"-P NOEQUALS formats", "-P needs KEY=VALUE, got 'NOEQUALS'"},
+        {"-P", "-P needs KEY=VALUE"},
+        {"-P TVX_KEY_BOGUS=TRUE formats",
+         "unknown property 'TVX_KEY_BOGUS' (the properties are TVX_KEY_LANGUAGE, "
+         "TVX_KEY_BRL_NEMETH, TVX_KEY_BRL_SUBSCRIPT, TVX_KEY_BRL_SUPERSCRIPT, TVX_KEY_FOREIGN, "
+         "TVX_KEY_DIGITS)"},
+        {"-P tvx_key_brl_nemeth=TRUE formats", "unknown property 'tvx_key_brl_nemeth'"},
+        {"-P TVX_KEY_LANGUAGE=klingon formats",
+         "'klingon' is not a value of TVX_KEY_LANGUAGE (marathi, bengali, assamese)"},
+        {"-P TVX_KEY_BRL_NEMETH=yes formats",
+         "'yes' is not a value of TVX_KEY_BRL_NEMETH (TRUE, FALSE)"},
+        {"convert -P TVX_KEY_DIGITS=roman --from UNICODE --to UNICODE",
+         "'roman' is not a value of TVX_KEY_DIGITS (ASCII, TELUGU)"},
+    };
+    for (const auto& c : cases) {
+        const auto result = RunCli(c.args, "ka\n");
+        EXPECT_EQ(result.status, 2) << c.args;
+        // The message, then the line end, and nothing more.
+        EXPECT_EQ(result.err.rfind("tvx: " + c.message, 0), 0u) << c.args << ": " << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << c.args << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.args;
+    }
+}
+
+TEST(Cli, OptionsEndAtTwoDashesAndPropertiesTakeAnyCaseOfAValue) {
+    const struct {
+        const char* args;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        // After --, what looks like an option is an argument.
+        {"compare --format1 ZAVUZORU --format2 ZAVUZORU -- -ka -ka", "", "0\n"},
+        {"date -- Monday", "", "sOmavAraM\n"},
+        {"-- version", "", "Tarvex_10.10.800(64bit)\n"},
+        {"-P TVX_KEY_BRL_NEMETH=true convert --from ZAVUZORU --to BRAILLE", "12", "#12"},
+        {"-P TVX_KEY_BRL_NEMETH=False convert --from ZAVUZORU --to BRAILLE", "12", "#AB"},
+        {"-P TVX_KEY_LANGUAGE=MARATHI convert --from INSCRIPT --to TVXCODE", "!", "d"},
+        // The conversion options are taken, whatever the library does with them.
+        {"convert --from ZAVUZORU --to UNICODE --foreign DROP --digits Telugu --strict", "ka",
+         "\u0c15"},
+        {"-P TVX_KEY_FOREIGN=drop convert --from ZAVUZORU --to UNICODE --foreign=keep", "ka",
+         "\u0c15"},
+    };
+    for (const auto& c : cases) {
+        const auto result = RunCli(c.args, c.input);
+        EXPECT_EQ(result.status, 0) << c.args << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.args;
+        EXPECT_EQ(result.err, "") << c.args;
+    }
+}
+
+TEST(Cli, DateReadsStandardInputWhenTextIsMissingOrADash) {
+    for (const char* args : {"date", "date -", "date --to-english", "date --to-english -"}) {
+        const bool toEnglish = std::string(args).find("english") != std::string::npos;
+        const auto result = RunCli(args, toEnglish ? "sOmavAraM\nmArci\n" : "Monday\nMarch 5\n");
+        EXPECT_EQ(result.status, 0) << args << ": " << result.err;
+        EXPECT_EQ(result.out, toEnglish ? "MONDAY\nMARCH\n" : "sOmavAraM\nmArci 5\n") << args;
+    }
+    const auto nul = RunCli("date", std::string("Mon\0day", 7));
+    EXPECT_EQ(nul.status, 1);
+    EXPECT_NE(nul.err.find("standard input: NUL character at byte offset 3"), std::string::npos)
+        << nul.err;
+}
+
+// The names in a folder, to see that no temporary file is left behind.
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// -o FILE is written whole or not at all: on every failure FILE keeps what
+// it held, and no temporary file stays in its folder.
+TEST(Cli, OutputFileIsReplacedOnlyOnSuccess) {
+    const std::string folder = test::TempPath("cli-output");
+    std::filesystem::create_directories(folder);
+    const std::string target = folder + "/out.txt";
+    const std::string input = folder + "/in.txt";
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "kathalu rAmuDu\n";
+    test::WriteFile(input, lines);
+    const struct {
+        const char* how;
+        std::string args;
+        std::string stdinText;
+        bool piped;
+    } failures[] = {
+        // Bad input found while blocks before it are already converted.
+        {"pipe with a bad byte",
+         "convert --block-size 4096 --from UNICODE --to TVXCODE -o " + target, lines + "\xff\n",
+         true},
+        {"bad byte in a file",
+         "convert --from UNICODE --to TVXCODE -o " + target + " " + folder + "/bad.txt", "", false},
+        {"missing input", "sort --format ZAVUZORU -o " + target + " " + folder + "/missing", "",
+         false},
+        {"NUL for date", "date -o " + target, std::string("Mon\0", 4), false},
+        {"sort of bad UTF-8", "sort -o " + target, "a\n\xc0\n", false},
+    };
+    test::WriteFile(folder + "/bad.txt", lines + "\xff");
+    for (const auto& c : failures) {
+        test::WriteFile(target, "old text\n");
+        const auto result = RunCli(c.args, c.stdinText, "", c.piped);
+        EXPECT_EQ(result.status, 1) << c.how << ": " << result.err;
+        EXPECT_EQ(test::ReadFile(target), "old text\n") << c.how;
+        EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"bad.txt", "in.txt", "out.txt"}))
+            << c.how;
+    }
+    // A folder that cannot take the file.
+    const auto missingFolder =
+        RunCli("convert --from ZAVUZORU --to UNICODE -o " + folder + "/none/out.txt", "ka");
+    EXPECT_EQ(missingFolder.status, 1);
+    EXPECT_NE(missingFolder.err.find("tvx: cannot write " + folder +
+                                     "/none/out.txt: No such file or directory"),
+              std::string::npos)
+        << missingFolder.err;
+
+    // Success replaces the file whole, for each command that writes one.
+    const auto converted = RunCli(
+        "convert -j 3 --block-size 1000 --from ZAVUZORU --to ZAVUZORU -o " + target + " " + input);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.out, "");
+    EXPECT_EQ(test::ReadFile(target), lines);
+    EXPECT_EQ(RunCli("sort --format ZAVUZORU -o " + target, "ka\naa\n").status, 0);
+    EXPECT_EQ(test::ReadFile(target), "aa\nka\n");
+    EXPECT_EQ(RunCli("date -o " + target + " Monday").status, 0);
+    EXPECT_EQ(test::ReadFile(target), "sOmavAraM\n");
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"bad.txt", "in.txt", "out.txt"}));
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & 0044, 0u);  // readable as any new file, not only by its owner
+    std::filesystem::remove_all(folder);
+}
+
+// --strict holds the output of a regular file back until the conversion is
+// done, and from a pipe writes as it goes; without a loss both give all.
+TEST(Cli, StrictWritesTheWholeOutputWhenNothingIsLost) {
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "kathalu rAmuDu\n";
+    const std::string expected = RunCli("convert --from ZAVUZORU --to UNICODE", lines).out;
+    ASSERT_FALSE(expected.empty());
+    for (bool piped : {false, true}) {
+        const auto result =
+            RunCli("convert --strict -j 2 --from ZAVUZORU --to UNICODE", lines, "", piped);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, expected) << piped;
+        EXPECT_EQ(result.err, "");
+    }
+    const auto full = RunCli("convert --strict --from ZAVUZORU --to UNICODE", lines, "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("cannot write standard output: No space left on device"),
+              std::string::npos)
+        << full.err;
 }
 
 TEST(Cli, ConvertsStandardInputAndFiles) {
@@ -51,7 +281,7 @@ TEST(Cli, ConvertsStandardInputAndFiles) {
     std::remove(path.c_str());
 }
 
-TEST(Cli, RefusesWhatItCannotDo) {
+TEST(Cli, RuntimeFailuresExitOne) {
     struct Case {
         const char* args;
         std::string input;
@@ -59,10 +289,6 @@ TEST(Cli, RefusesWhatItCannotDo) {
         const char* message;
     };
     const Case cases[] = {
-        {"convert --from bogus --to TVXCODE", "", 1, "BOGUS - Invalid input format."},
-        {"convert --from TVXCODE --to nope", "", 1, "NOPE - Invalid output format."},
-        {"convert --from BRAILLE --to UNICODE", "", 1, "BRAILLE is an output format only"},
-        {"convert --from UNICODE --to INSCRIPT", "", 1, "INSCRIPT is an input format only"},
         {"convert --from UNICODE --to TVXCODE", "ab\xe0\xb0", 1, "invalid UTF-8 at byte offset 2"},
         {"convert --from UNICODE --to TVXCODE", "\xed\xa0\x80", 1,
          "invalid UTF-8 at byte offset 0"},
@@ -91,10 +317,7 @@ TEST(Cli, RefusesWhatItCannotDo) {
         {"convert --from TVXCODE --to TVXCODE /proc/self/mem", "", 1,
          "cannot read /proc/self/mem: Input/output error"},
         {"sort --format ZAVUZORU /proc/self/mem", "", 1, "cannot read /proc/self/mem"},
-        {"convert --from TVXCODE", "", 2, "needs --from FORMAT and --to FORMAT"},
-        {"frobnicate", "", 2, "unknown command"},
-        {"-P NOEQUALS formats", "", 2, "-P needs KEY=VALUE"},
-        {"compare onlyone", "", 2, "two strings"},
+        {"date", std::string("a\0", 2), 1, "standard input: NUL character at byte offset 1"},
     };
     for (const auto& c : cases) {
         const auto result = RunCli(c.args, c.input);
@@ -183,18 +406,20 @@ TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
 }
 
 // With standard output closed, the next file opened would take its number:
-// the result of a comparison that writes a log record must not end up in
-// the log.
-TEST(Cli, ClosedOutputNeverReachesTheLog) {
-    test::ScopedLogFolder log;
-    const auto result = RunCli("compare --format1 INSCRIPT a b", "", test::kClosedOutput);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("cannot write standard output: Bad file descriptor"),
-              std::string::npos)
-        << result.err;
-    EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 475));
-    const std::string text = log.Contents();
-    EXPECT_EQ(text.substr(text.rfind("Ln: ")), "Ln: 475 ") << text;
+// the output must not end up in the input file (or the library's log).
+TEST(Cli, ClosedOutputNeverReachesAnotherFile) {
+    const std::string path = test::TempPath("cli-closed-output.txt");
+    for (const std::string& args :
+         {"sort --format ZAVUZORU " + path, "convert --from ZAVUZORU --to ZAVUZORU " + path}) {
+        test::WriteFile(path, "ka\naa\n");
+        const auto result = RunCli(args, "", test::kClosedOutput);
+        EXPECT_EQ(result.status, 1) << args;
+        EXPECT_NE(result.err.find("cannot write standard output: Bad file descriptor"),
+                  std::string::npos)
+            << args << ": " << result.err;
+        EXPECT_EQ(test::ReadFile(path), "ka\naa\n") << args;
+    }
+    std::remove(path.c_str());
 }
 
 // Writes `unit` `count` times and a line end, in pieces, to keep memory small.
@@ -239,7 +464,7 @@ std::string ConvertedUnit(const std::string& unit, const char* from, const char*
     const void* text = wideIn ? static_cast<const void*>(wide.c_str()) : unit.c_str();
     char16_t out[256];
     const int length = TvxConvert(text, from, out, to, 256);
-    if (std::string(to) == "UNICODE") return cli::EncodeUtf8(std::u16string_view(out, length));
+    if (std::string(to) == "UNICODE") return EncodeUtf8(std::u16string_view(out, length));
     return std::string(reinterpret_cast<const char*>(out), std::size_t(length));
 }
 
@@ -294,10 +519,10 @@ TEST(Cli, CompareSortDateAndProperties) {
         {"compare --format1 ZAVUZORU --format2 UNICODE telugu "
          "\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41",
          "", "0\n"},
-        {"compare --format1 TVXKBD --format2 ZAVUZORU ka ka", "", "-1\n"},
         {"date 'Monday, 5 March 2018 10:30 PM'", "", "sOmavAraM, 5 mArci 2018 10:30 aparAhna\n"},
         {"date --to-english 'AdivAraM, mE'", "", "SUNDAY, MAY\n"},
         {"sort --format ZAVUZORU", "gu\nka\naa\nkx\na\nk\n", "a\naa\nkx\nk\nka\ngu\n"},
+        {"sort", "\u0c17\n\u0c15\n\u0c05\n", "\u0c05\n\u0c15\n\u0c17\n"},  // UNICODE by default
         {"-P TVX_KEY_BRL_NEMETH=TRUE convert --from ZAVUZORU --to BRAILLE", "12", "#12"},
         {"convert --from ZAVUZORU --to BRAILLE", "12", "#AB"},
         {"-PTVX_KEY_LANGUAGE=marathi convert --from INSCRIPT --to TVXCODE", "!", "d"},
@@ -316,21 +541,21 @@ TEST(Cli, CompareSortDateAndProperties) {
 
 TEST(Utf8, RoundTripsAndRejectsMalformedInput) {
     std::u16string wide;
-    cli::Utf8Error error{};
-    ASSERT_TRUE(cli::DecodeUtf8("a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80", wide, error));
+    Utf8Error error{};
+    ASSERT_TRUE(DecodeUtf8("a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80", wide, error));
     EXPECT_EQ(wide, u"a\u00e9\u0c15\U0001F600");
-    EXPECT_EQ(cli::EncodeUtf8(wide), "a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80");
+    EXPECT_EQ(EncodeUtf8(wide), "a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80");
     const struct {
         const char* text;
         std::size_t offset;
     } bad[] = {{"\x80", 0},     {"a\xc0\xaf", 1}, {"ab\xe0\x80\x80", 2}, {"\xf4\x90\x80\x80", 0},
                {"\xe0\xb0", 0}, {"x\xff", 1}};
     for (const auto& c : bad) {
-        EXPECT_FALSE(cli::DecodeUtf8(c.text, wide, error)) << c.text;
+        EXPECT_FALSE(DecodeUtf8(c.text, wide, error)) << c.text;
         EXPECT_EQ(error.offset, c.offset) << c.text;
     }
     std::size_t unpaired = 0;
-    EXPECT_EQ(cli::EncodeUtf8(u"\xd800x", &unpaired), "\xef\xbf\xbdx");
+    EXPECT_EQ(EncodeUtf8(u"\xd800x", &unpaired), "\xef\xbf\xbdx");
     EXPECT_EQ(unpaired, 1u);
 }
 

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "cli/stream.h"
 #include "include/tvx_didazo.h"
 #include "include/tvx_didazo.hpp"
 #include "stream_support.h"

@@ -1,41 +1,42 @@
-// Runs the command line's streamed conversion over a text held in memory.
+// Runs a streamed conversion of the C++ API over a text held in memory.
 #pragma once
 
-#include <cstdio>
+#include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 
-#include "cli/stream.h"
+#include "include/tvx_didazo.hpp"
 
 namespace tvx::test {
 
 struct StreamRun {
-    std::string output;  // what was written, also when the run ended with an error
+    std::string output;  // what was given out, also when the run ended with an error
     std::string error;   // the error's message, "" when there was none
 };
 
-inline StreamRun RunStream(Format from, std::string_view input, Format to, std::size_t blockBytes,
-                           int jobs, const PropertyStore& properties = {}) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
-    cli::StreamOptions options;
+// Writes `input` in pieces of `pieceBytes` to a converter of blocks of
+// `blockBytes` on `jobs` threads.
+inline StreamRun RunStream(tvx_didazo::Format from, std::string_view input, tvx_didazo::Format to,
+                           std::size_t blockBytes, int jobs,
+                           const tvx_didazo::Properties& properties = {},
+                           std::size_t pieceBytes = 0) {
+    tvx_didazo::StreamOptions options;
     options.blockBytes = blockBytes;
     options.jobs = jobs;
+    if (pieceBytes == 0) pieceBytes = blockBytes;
     StreamRun run;
     try {
-        cli::StreamConvert(in, out, from, to, properties, options, "test input");
-    } catch (const cli::StreamError& error) {
-        run.error = error.message;
+        tvx_didazo::StreamConverter stream(from, to, properties, options);
+        for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
+            stream.Write(input.substr(at, std::min(pieceBytes, input.size() - at)), run.output);
+        }
+        stream.Finish(run.output);
+    } catch (const tvx_didazo::InputError& error) {
+        run.error = error.what();
+    } catch (const std::bad_alloc&) {
+        run.error = "out of memory";
     }
-    std::fflush(out);
-    std::rewind(out);
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0) run.output.append(buffer, got);
-    std::fclose(in);
-    std::fclose(out);
     return run;
 }
 

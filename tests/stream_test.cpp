@@ -1,14 +1,12 @@
 // Streamed and parallel conversion give exactly the bytes of one whole-text
 // conversion, for every pair of formats, wherever the blocks are cut.
-#include "cli/stream.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "cli/utf8.h"
+#include "common/utf8.h"
 #include "include/tvx_didazo.h"
 #include "include/tvx_didazo.hpp"
 #include "stream_support.h"
@@ -22,30 +20,29 @@ namespace api = tvx_didazo;
 
 // Text as the command line reads and writes it: UTF-8 for wide formats.
 std::string External(Format format, const std::u16string& wide, const std::string& narrow) {
-    return IsWideFormat(format) ? cli::EncodeUtf8(wide) : narrow;
+    return IsWideFormat(format) ? EncodeUtf8(wide) : narrow;
 }
 
 // One whole-text conversion through the exported function.
 std::string WholeText(Format from, const std::string& input, Format to) {
     std::u16string wide;
-    cli::Utf8Error error{};
+    Utf8Error error{};
     const void* text = input.c_str();
     if (IsWideFormat(from)) {
-        cli::DecodeUtf8(input, wide, error);
+        DecodeUtf8(input, wide, error);
         text = wide.c_str();
     }
     char16_t probe[1];
     const int capacity = TvxConvert(text, FormatName(from), probe, FormatName(to), 0);
     std::vector<char16_t> out(std::size_t(capacity) + 1);
     const int length = TvxConvert(text, FormatName(from), out.data(), FormatName(to), capacity);
-    if (IsWideFormat(to))
-        return cli::EncodeUtf8(std::u16string_view(out.data(), std::size_t(length)));
+    if (IsWideFormat(to)) return EncodeUtf8(std::u16string_view(out.data(), std::size_t(length)));
     return std::string(reinterpret_cast<const char*>(out.data()), std::size_t(length));
 }
 
 std::string Streamed(Format from, const std::string& input, Format to, std::size_t blockBytes,
-                     int jobs, const PropertyStore& properties = {}) {
-    const test::StreamRun run = test::RunStream(from, input, to, blockBytes, jobs, properties);
+                     int jobs, std::size_t pieceBytes = 0) {
+    const test::StreamRun run = test::RunStream(from, input, to, blockBytes, jobs, {}, pieceBytes);
     EXPECT_EQ(run.error, "");
     return run.output;
 }
@@ -91,6 +88,9 @@ TEST(Streaming, EveryPairEqualsOneWholeTextConversion) {
             EXPECT_FALSE(whole.empty());
             EXPECT_EQ(Streamed(from, input, to, 4096, 1), whole);
             EXPECT_EQ(Streamed(from, input, to, 1000, 4), whole);
+            // Pieces that end anywhere, smaller and larger than the blocks.
+            EXPECT_EQ(Streamed(from, input, to, 4096, 1, 997), whole);
+            EXPECT_EQ(Streamed(from, input, to, 1000, 3, 7919), whole);
         }
     }
 }
@@ -105,7 +105,7 @@ TEST(Streaming, CutsAnywhereInsideSyllablesWordsQuotesAndControlRuns) {
     const std::string controls(40, '\n');
     const Case cases[] = {
         {Format::Unicode,
-         cli::EncodeUtf8(
+         EncodeUtf8(
              u"\u0c15\u0c4d\u0c37\u0c47 \u0c2e\u0c02 \u201c\u0c15\u0c32 \u0c2e\u0c41\u201d ")},
         {Format::Zavuzoru,
          "\"kShEmaM\" q kaq ka qQ \"lO\"\n\n\n" + controls + "rAmuDu \"adi\" 12.5 ~~M"},
@@ -114,7 +114,7 @@ TEST(Streaming, CutsAnywhereInsideSyllablesWordsQuotesAndControlRuns) {
                       75, 46,  76,  32, 45,  45, 75,  32,  122, 122, 122, 122, 122, 100})},
         {Format::Ansi, test::Bytes({0x22, 0x85, 0x4F, 0xB5, 0x20, 0x85, 0x86, 0x4F, 0xB5, 0x20,
                                     0x22, 0x0A, 0x4F, 0xB3, 0x20, 0x43})},
-        {Format::Iso15919, cli::EncodeUtf8(u"k:ha \u0332ka \"r\u0325\u0332 a:i\" \n\n ka ")},
+        {Format::Iso15919, EncodeUtf8(u"k:ha \u0332ka \"r\u0325\u0332 a:i\" \n\n ka ")},
         {Format::TvxKbd, "kfk \"kY\"  sftfrI\n\n kfkfkfkfkfk"},
         // Found by fuzzing: characters that the reader drops between a space
         // and an accent, and a space that the reader drops.
@@ -122,8 +122,6 @@ TEST(Streaming, CutsAnywhereInsideSyllablesWordsQuotesAndControlRuns) {
         {Format::Iso15919Ansi, " \xdf\xd5"},
         {Format::CollCode, "\xee\x99\xa6 \xee\x99\xa6"},
     };
-    PropertyStore subscript;
-    subscript.Set("TVX_KEY_BRL_SUBSCRIPT", "TRUE");
     for (const auto& c : cases) {
         for (int j = 0; j < kFormatCount; ++j) {
             const auto to = static_cast<Format>(j);
@@ -132,6 +130,8 @@ TEST(Streaming, CutsAnywhereInsideSyllablesWordsQuotesAndControlRuns) {
             const std::string whole = WholeText(c.from, c.text, to);
             for (std::size_t block = 1; block <= c.text.size(); ++block) {
                 EXPECT_EQ(Streamed(c.from, c.text, to, block, 1), whole) << "block " << block;
+                // Written a byte at a time into blocks of that size.
+                EXPECT_EQ(Streamed(c.from, c.text, to, block, 1, 1), whole) << "block " << block;
             }
             EXPECT_EQ(Streamed(c.from, c.text, to, 3, 3), whole);
         }
@@ -146,30 +146,97 @@ TEST(Streaming, BrailleQuotationsStayOpenAcrossBlocks) {
     EXPECT_NE(whole.find('0'), std::string::npos);  // 30: the closing mark
     for (int jobs : {1, 2, 5}) {
         EXPECT_EQ(Streamed(Format::Zavuzoru, text, Format::Braille, 1, jobs), whole) << jobs;
+        EXPECT_EQ(Streamed(Format::Zavuzoru, text, Format::Braille, 4, jobs, 1), whole) << jobs;
     }
 }
 
-TEST(Streaming, BadInputIsReportedWithItsOffset) {
-    const std::string text = std::string(5000, 'a') + "\n" + "b\xff";
-    const std::string utf8 = test::RunStream(Format::Unicode, text, Format::TvxCode, 1024, 2).error;
-    EXPECT_NE(utf8.find("invalid UTF-8 at byte offset 5002"), std::string::npos) << utf8;
-    const std::string nul =
-        test::RunStream(Format::Zavuzoru, "ka\nga" + std::string(1, '\0'), Format::TvxCode, 2, 1)
-            .error;
-    EXPECT_NE(nul.find("NUL character at byte offset 5"), std::string::npos) << nul;
+TEST(Streaming, BadInputIsReportedWithItsOffsetAfterTheGoodBlocks) {
+    const struct {
+        Format from;
+        std::string text;
+        int jobs;
+        std::string error;
+        std::uint64_t offset;
+    } cases[] = {
+        {Format::Unicode, std::string(5000, 'a') + "\nb\xff", 2,
+         "invalid UTF-8 at byte offset 5002", 5002},
+        {Format::Unicode, std::string(5000, 'a') + "\nb\xff", 1,
+         "invalid UTF-8 at byte offset 5002", 5002},
+        {Format::Zavuzoru, "ka\nga" + std::string(1, '\0'), 1,
+         "NUL character at byte offset 5 (the library's text cannot hold NUL)", 5},
+        // In one block, the first of a NUL and a bad sequence is the one told.
+        {Format::Iso15919, std::string("ab\0c\xc0\xaf", 6), 1,
+         "NUL character at byte offset 2 (the library's text cannot hold NUL)", 2},
+        {Format::Iso15919, std::string("a\xc0\xaf\0", 4), 3, "invalid UTF-8 at byte offset 1", 1},
+        // A sequence cut off by the end of the input.
+        {Format::CollCode, "\n\xee\x99", 1, "invalid UTF-8 at byte offset 1", 1},
+    };
+    for (const auto& c : cases) {
+        api::StreamOptions options;
+        options.blockBytes = 1024;
+        options.jobs = c.jobs;
+        api::StreamConverter stream(c.from, Format::TvxCode, {}, options);
+        std::string out;
+        try {
+            for (char byte : c.text) stream.Write(std::string_view(&byte, 1), out);
+            stream.Finish(out);
+            ADD_FAILURE() << c.error;
+        } catch (const api::InputError& error) {
+            EXPECT_EQ(error.what(), c.error);
+            EXPECT_EQ(error.offset(), c.offset);
+        }
+        // What came before the block with the problem is out, and correct.
+        const std::size_t lineEnd = c.text.find('\n');
+        const std::string before =
+            lineEnd == std::string::npos ? "" : c.text.substr(0, lineEnd + 1);
+        EXPECT_EQ(out, WholeText(c.from, before, Format::TvxCode));
+        EXPECT_THROW(stream.Finish(out), std::logic_error);
+    }
+}
+
+TEST(Streaming, InputIsCheckedInPiecesAsTheConverterTakesIt) {
+    // A sequence split between two pieces is checked with the second.
+    const std::string text = "\xe0\xb0\x95\xe0\xb0\x95";
+    EXPECT_EQ(api::CheckInput(Format::Unicode, text.substr(0, 4), 0, false), 3u);
+    EXPECT_EQ(api::CheckInput(Format::Unicode, text.substr(3), 3, true), 3u);
+    EXPECT_EQ(api::CheckInput(Format::TvxCode, "\xe0\xb0", 0, false), 2u);  // narrow: bytes
+    const struct {
+        Format from;
+        std::string bytes;
+        bool atEnd;
+        std::uint64_t offset;
+    } bad[] = {
+        {Format::Unicode, "ab\xe0\xb0", true, 102},
+        {Format::Unicode, "\xff\xe0\xb0", false, 100},
+        {Format::Unicode, "a\xed\xa0\x80", false, 101},  // a surrogate
+        {Format::Zavuzoru, std::string("ka\0", 3), true, 102},
+    };
+    for (const auto& c : bad) {
+        try {
+            api::CheckInput(c.from, c.bytes, 100, c.atEnd);
+            ADD_FAILURE() << c.bytes;
+        } catch (const api::InputError& error) {
+            EXPECT_EQ(error.offset(), c.offset) << c.bytes;
+        }
+    }
+}
+
+TEST(Streaming, RefusesFormatsItCannotConvert) {
+    EXPECT_THROW(api::StreamConverter(Format::Braille, Format::Unicode), std::invalid_argument);
+    EXPECT_THROW(api::StreamConverter(Format::Unicode, Format::TvxKbd), std::invalid_argument);
 }
 
 TEST(Streaming, SafeCutsFollowLineEndsAndSpacesNotBeforeAccents) {
-    EXPECT_TRUE(cli::IsSafeCut(Format::Zavuzoru, "ka\nq", 3));
-    EXPECT_TRUE(cli::IsSafeCut(Format::Zavuzoru, "ka ga", 3));
-    EXPECT_FALSE(cli::IsSafeCut(Format::Zavuzoru, "ka qa", 3));  // q is an accent
-    EXPECT_FALSE(cli::IsSafeCut(Format::Zavuzoru, "kaga", 2));
-    EXPECT_FALSE(cli::IsSafeCut(Format::Zavuzoru, "ka \x8fq", 3));  // 0x8F is dropped
-    EXPECT_FALSE(cli::IsSafeCut(Format::CollCode, "\xee\x99\xa6 \xee\x99\xa6", 4));
-    EXPECT_TRUE(cli::IsSafeCut(Format::CollCode, "\xee\x99\xa6\n\xee\x99\xa6", 4));
-    EXPECT_FALSE(cli::IsSafeCut(Format::TvxCode, test::Bytes({122, 32, 171}), 2));
-    EXPECT_TRUE(cli::IsSafeCut(Format::Unicode, "a b", 2));
-    EXPECT_FALSE(cli::IsSafeCut(Format::Unicode, "a ", 2));  // the next byte decides
+    EXPECT_TRUE(api::IsStreamCut(Format::Zavuzoru, "ka\nq", 3));
+    EXPECT_TRUE(api::IsStreamCut(Format::Zavuzoru, "ka ga", 3));
+    EXPECT_FALSE(api::IsStreamCut(Format::Zavuzoru, "ka qa", 3));  // q is an accent
+    EXPECT_FALSE(api::IsStreamCut(Format::Zavuzoru, "kaga", 2));
+    EXPECT_FALSE(api::IsStreamCut(Format::Zavuzoru, "ka \x8fq", 3));  // 0x8F is dropped
+    EXPECT_FALSE(api::IsStreamCut(Format::CollCode, "\xee\x99\xa6 \xee\x99\xa6", 4));
+    EXPECT_TRUE(api::IsStreamCut(Format::CollCode, "\xee\x99\xa6\n\xee\x99\xa6", 4));
+    EXPECT_FALSE(api::IsStreamCut(Format::TvxCode, test::Bytes({122, 32, 171}), 2));
+    EXPECT_TRUE(api::IsStreamCut(Format::Unicode, "a b", 2));
+    EXPECT_FALSE(api::IsStreamCut(Format::Unicode, "a ", 2));  // the next byte decides
 }
 
 TEST(CxxApi, EqualsTheExportedFunctionsForEveryPair) {
@@ -188,15 +255,13 @@ TEST(CxxApi, EqualsTheExportedFunctionsForEveryPair) {
             std::string viaApi;
             if (IsWideFormat(from)) {
                 std::u16string wide;
-                cli::Utf8Error error{};
-                cli::DecodeUtf8(line, wide, error);
-                viaApi = IsWideFormat(to)
-                             ? cli::EncodeUtf8(api::ConvertToWide(apiFrom, wide, apiTo))
-                             : api::ConvertToNarrow(apiFrom, wide, apiTo);
+                Utf8Error error{};
+                DecodeUtf8(line, wide, error);
+                viaApi = IsWideFormat(to) ? EncodeUtf8(api::ConvertToWide(apiFrom, wide, apiTo))
+                                          : api::ConvertToNarrow(apiFrom, wide, apiTo);
             } else {
-                viaApi = IsWideFormat(to)
-                             ? cli::EncodeUtf8(api::ConvertToWide(apiFrom, line, apiTo))
-                             : api::ConvertToNarrow(apiFrom, line, apiTo);
+                viaApi = IsWideFormat(to) ? EncodeUtf8(api::ConvertToWide(apiFrom, line, apiTo))
+                                          : api::ConvertToNarrow(apiFrom, line, apiTo);
             }
             EXPECT_EQ(viaApi, WholeText(from, line, to));
         }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/utf8.h"
+#include "common/utf8.h"
 
 namespace tvx::test {
 
@@ -21,8 +21,8 @@ inline std::string Bytes(std::initializer_list<unsigned> codes) {
 
 inline std::u16string Utf8ToUtf16(const std::string& text) {
     std::u16string out;
-    cli::Utf8Error error{};
-    cli::DecodeUtf8(text, out, error);
+    Utf8Error error{};
+    DecodeUtf8(text, out, error);
     return out;
 }
 

@@ -9,12 +9,8 @@ namespace {
 constexpr const char* kSourceUnit = "tvx_didazo/tvx_didazo";
 constexpr int kLineFirstFormat = 475;
 constexpr int kLineSecondFormat = 518;
+}  // namespace
 
-// Brings one string of n characters to zero-terminated collation code in
-// `target`, through workspace buffer 3 for its TVXCODE. The ISO 15919
-// readers' codes go to the collation-code writer unnormalised: a code
-// without a collation value simply takes no part. False for a format the
-// comparison does not accept.
 bool ToCollationCode(const tvx_telapai& module, Workspace& workspace, Format format,
                      const void* text, int n, char16_t* target) {
     const int capacity = workspace.wideCapacity();
@@ -26,17 +22,13 @@ bool ToCollationCode(const tvx_telapai& module, Workspace& workspace, Format for
         target[units] = 0;
         return true;
     }
-    if (format == Format::TvxKbd || format == Format::Inscript || format == Format::Braille) {
-        return false;
-    }
+    if (!IsComparable(format)) return false;
     unsigned char* code = workspace.buffer(2);
     const PropertyStore noProperties;  // no accepted reader reads any
     RunReader(module, noProperties, format, text, n, code, workspace.size());
     module.collCode.WriteText(code, -1, target, capacity);
     return true;
 }
-
-}  // namespace
 
 // For the units the collation-code writer makes (controls below 0x20,
 // values sharing the high byte 0xE6) storage order is the order of the unit

@@ -1,15 +1,12 @@
 // The C++ API: the service functions run on a workspace of the calling
 // thread's own, without the service mutex.
+#include "tvx_didazo/cxx_api.h"
+
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 
-#include "include/tvx_didazo.hpp"
-#include "tvx_didazo/tvx_didazo.h"
-
 namespace tvx_didazo {
-
-struct Properties::Store : tvx::PropertyStore {};
 
 namespace {
 
@@ -63,12 +60,6 @@ struct TrimOnExit {
     ThreadStorage& storage;
     ~TrimOnExit() { storage.Trim(); }
 };
-
-const tvx::tvx_telapai& ReadyModule() {
-    const tvx::tvx_telapai& module = tvx::Module();
-    if (!module.ready()) throw std::runtime_error("tvx_didazo: the library did not start");
-    return module;
-}
 
 // Checks that the text has the width of its format and holds no NUL.
 void CheckText(TextView text, Format format, const char* what) {
@@ -133,18 +124,10 @@ void ConvertAppend(Format from, TextView input, Format to, const tvx::PropertySt
 
 }  // namespace
 
-std::optional<Format> ParseFormat(std::string_view name) {
-    return tvx::ParseFormatName(name);
-}
-
-bool IsWide(Format format) {
-    return tvx::IsWideFormat(format);
-}
-bool CanRead(Format format) {
-    return tvx::HasReader(format);
-}
-bool CanWrite(Format format) {
-    return tvx::HasWriter(format);
+const tvx::tvx_telapai& ReadyModule() {
+    const tvx::tvx_telapai& module = tvx::Module();
+    if (!module.ready()) throw std::runtime_error("tvx_didazo: the library did not start");
+    return module;
 }
 
 Properties::Properties() : store_(std::make_unique<Store>()) {}
@@ -230,6 +213,29 @@ int Compare(TextView first, Format firstFormat, TextView second, Format secondFo
     return tvx::CompareWith(module, storage.workspace, firstFormat, a,
                             static_cast<int>(first.size()), secondFormat, b,
                             static_cast<int>(second.size()));
+}
+
+std::string SortKey(TextView text, Format format) {
+    if (!Describe(format).comparable) {
+        throw std::invalid_argument(std::string(FormatName(format)) + " cannot be compared");
+    }
+    const tvx::tvx_telapai& module = ReadyModule();
+    ThreadStorage& storage = Storage();
+    TrimOnExit trim{storage};
+    const void* input = TerminatedCopy(storage, text, format, "text");
+    // Room for the collation code as well as the reader's work.
+    GrowWorkspace(storage.workspace, text.size());
+    char16_t* code = static_cast<char16_t*>(
+        storage.Output(std::size_t(storage.workspace.wideCapacity()) * sizeof(char16_t)));
+    tvx::ToCollationCode(module, storage.workspace, format, input, static_cast<int>(text.size()),
+                         code);
+    // The units in storage order, low byte first, as Compare reads them.
+    std::string key;
+    for (const char16_t* unit = code; *unit; ++unit) {
+        key.push_back(static_cast<char>(*unit & 0xFF));
+        key.push_back(static_cast<char>(*unit >> 8));
+    }
+    return key;
 }
 
 std::string ConvertDateNames(std::string_view input, bool fromEnglish) {

@@ -1,19 +1,9 @@
 #include "tvx_didazo/formats.h"
 
-#include "common/property_store.h"
-
 namespace tvx {
 
-constexpr const char* kNames[kFormatCount] = {
-    "ZAVUZORU", "TVXCODE",  "TVXKBD",        "INSCRIPT", "ANSI",
-    "UNICODE",  "COLLCODE", "ISO15919_ANSI", "ISO15919", "BRAILLE",
-};
-
 std::optional<Format> ParseFormatName(std::string_view name) {
-    for (int i = 0; i < kFormatCount; ++i) {
-        if (EqualsIgnoreCase(name, kNames[i])) return static_cast<Format>(i);
-    }
-    return std::nullopt;
+    return tvx_didazo::ParseFormat(name);
 }
 
 bool IsValidFormatName(const char* name) {
@@ -21,19 +11,19 @@ bool IsValidFormatName(const char* name) {
 }
 
 bool IsWideFormat(Format format) {
-    return format == Format::Unicode || format == Format::CollCode || format == Format::Iso15919;
+    return tvx_didazo::Describe(format).wide;
 }
 
 bool HasReader(Format format) {
-    return format != Format::Braille;
+    return tvx_didazo::Describe(format).readable;
 }
 
 bool HasWriter(Format format) {
-    return format != Format::TvxKbd && format != Format::Inscript;
+    return tvx_didazo::Describe(format).writable;
+}
+
+bool IsComparable(Format format) {
+    return tvx_didazo::Describe(format).comparable;
 }
 
 }  // namespace tvx
-
-const char* tvx_didazo::FormatName(Format format) {
-    return tvx::kNames[static_cast<int>(format)];
-}

@@ -8,7 +8,8 @@
 
 namespace tvx {
 
-// The formats of the public C++ API, in the order of the hub's reader table.
+// The formats of the public C++ API; their records (tvx_didazo::Formats())
+// hold every fact about them.
 using Format = tvx_didazo::Format;
 inline constexpr int kFormatCount = tvx_didazo::kFormatCount;
 
@@ -21,5 +22,7 @@ using tvx_didazo::FormatName;
 bool IsWideFormat(Format format);
 bool HasReader(Format format);
 bool HasWriter(Format format);
+// Compare and SortKey take it: every readable format but the keyboard ones.
+bool IsComparable(Format format);
 
 }  // namespace tvx

@@ -132,6 +132,15 @@ int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
 int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
                 Format in, const void* input, int n, Format out, void* output, int capacity);
 
+// Brings one string of n characters to zero-terminated collation code in
+// `target` (room for workspace.wideCapacity() units), through workspace
+// buffer 2 for its TVXCODE. The ISO 15919 readers' codes go to the
+// collation-code writer unnormalised: a code without a collation value simply
+// takes no part. False for a format the comparison does not accept. The
+// workspace must hold ScratchSize(n) bytes.
+bool ToCollationCode(const tvx_telapai& module, Workspace& workspace, Format format,
+                     const void* text, int n, char16_t* target);
+
 // Brings a string to collation code and compares the two byte images.
 // The workspace must hold ScratchSize(max(a, b)) bytes. Returns -1, 0, 1;
 // -1 for a format that the comparison does not accept.

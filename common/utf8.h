@@ -1,11 +1,12 @@
-// UTF-8 <-> UTF-16 for the command line, which speaks UTF-8 for the wide formats.
+// UTF-8 <-> UTF-16 at the byte-oriented edges, which speak UTF-8 for the wide
+// formats.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace tvx::cli {
+namespace tvx {
 
 struct Utf8Error {
     std::size_t offset;  // byte offset of the first byte of the bad sequence
@@ -21,4 +22,11 @@ bool ValidateUtf8(std::string_view text, Utf8Error& error);
 // Encodes UTF-16; an unpaired surrogate is written as U+FFFD and counted.
 std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired = nullptr);
 
-}  // namespace tvx::cli
+// The bytes at the end of `text` that begin a sequence it does not finish
+// (0 to 3): what a caller reading in pieces keeps for the next piece.
+std::size_t IncompleteUtf8Tail(std::string_view text);
+
+// The UTF-8 length of UTF-16 text, as EncodeUtf8 writes it.
+std::size_t Utf8Length(std::u16string_view text);
+
+}  // namespace tvx

@@ -1,8 +1,8 @@
-#include "cli/utf8.h"
+#include "common/utf8.h"
 
 #include <array>
 
-namespace tvx::cli {
+namespace tvx {
 
 namespace {
 
@@ -139,4 +139,34 @@ std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {
     return out;
 }
 
-}  // namespace tvx::cli
+std::size_t IncompleteUtf8Tail(std::string_view text) {
+    const std::size_t n = text.size();
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto byte = static_cast<unsigned char>(text[n - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const std::size_t length = kSequenceLength[byte];
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+std::size_t Utf8Length(std::u16string_view text) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
+                   text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+}  // namespace tvx

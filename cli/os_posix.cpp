@@ -1,0 +1,115 @@
+#include <fcntl.h>
+#include <libgen.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "cli/os.h"
+
+namespace tvx::cli::os {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, int error) {
+    throw SystemError(what + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+void ReserveClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Reopened the wrong way round, each fails on use as a closed
+        // descriptor does.
+        const int reserved = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (reserved >= 0 && reserved != fd) close(reserved);
+    }
+}
+
+bool IsTerminal(std::FILE* stream) {
+    return isatty(fileno(stream)) == 1;
+}
+
+InputFile::InputFile(const std::string& path) {
+    const bool useStdin = path.empty() || path == "-";
+    name_ = useStdin ? "standard input" : path;
+    stream_ = useStdin ? stdin : std::fopen(path.c_str(), "rb");
+    if (!stream_) Fail("cannot open " + name_, errno);
+    owned_ = !useStdin;
+    struct stat info {};
+    if (fstat(fileno(stream_), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            if (owned_) std::fclose(stream_);
+            stream_ = nullptr;
+            Fail("cannot read " + name_, EISDIR);
+        }
+        regular_ = S_ISREG(info.st_mode);
+        size_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
+    }
+}
+
+InputFile::~InputFile() {
+    if (owned_ && stream_) std::fclose(stream_);
+}
+
+std::size_t InputFile::ReadAt(void* buffer, std::size_t bytes, std::uint64_t offset) const {
+    while (true) {
+        const ssize_t got = ::pread(fileno(stream_), buffer, bytes, off_t(offset));
+        if (got >= 0) return std::size_t(got);
+        if (errno != EINTR) Fail("cannot read " + name_, errno);
+    }
+}
+
+AtomicFile::AtomicFile(const std::string& path) : path_(path) {
+    std::vector<char> copy(path.begin(), path.end());
+    copy.push_back('\0');
+    const std::string folder = dirname(copy.data());
+    std::vector<char> pattern(folder.begin(), folder.end());
+    const std::string suffix = "/.tvx-XXXXXX";
+    pattern.insert(pattern.end(), suffix.begin(), suffix.end());
+    pattern.push_back('\0');
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) Fail("cannot write " + path, errno);
+    temporary_ = pattern.data();
+    // The file gets the mode it has, or that a new file would get.
+    struct stat info {};
+    mode_t mode = 0;
+    if (stat(path.c_str(), &info) == 0) {
+        mode = info.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    stream_ = fdopen(fd, "wb");
+    if (!stream_) {
+        const int error = errno;
+        close(fd);
+        unlink(temporary_.c_str());
+        Fail("cannot write " + path, error);
+    }
+}
+
+AtomicFile::~AtomicFile() {
+    if (stream_) std::fclose(stream_);
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+void AtomicFile::Commit() {
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    const bool written =
+        std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0;
+    const int error = errno;
+    if (std::fclose(stream) != 0 || !written)
+        Fail("cannot write " + path_, written ? errno : error);
+    if (rename(temporary_.c_str(), path_.c_str()) != 0) Fail("cannot write " + path_, errno);
+    temporary_.clear();
+}
+
+}  // namespace tvx::cli::os

@@ -1,0 +1,54 @@
+#include "cli/output.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tvx::cli {
+
+Output::Output(const std::string& path, bool holdBack)
+    : name_(path.empty() ? "standard output" : path) {
+    if (!path.empty()) {
+        file_ = std::make_unique<os::AtomicFile>(path);
+        stream_ = file_->stream();
+    } else if (holdBack) {
+        held_ = std::tmpfile();
+        if (!held_) Fail(errno);
+        stream_ = held_;
+    } else {
+        stream_ = stdout;
+    }
+}
+
+Output::~Output() {
+    if (held_) std::fclose(held_);
+}
+
+void Output::Fail(int error) const {
+    throw os::SystemError("cannot write " + name_ + ": " + std::strerror(error));
+}
+
+void Output::Write(std::string_view data) {
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), stream_) != data.size()) {
+        Fail(errno);
+    }
+}
+
+void Output::Commit() {
+    if (file_) {
+        file_->Commit();
+        return;
+    }
+    if (held_) {
+        if (std::fflush(held_) != 0) Fail(errno);
+        std::rewind(held_);
+        char buffer[1 << 16];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, held_)) > 0) {
+            if (std::fwrite(buffer, 1, got, stdout) != got) Fail(errno);
+        }
+        if (std::ferror(held_)) Fail(errno);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail(errno);
+}
+
+}  // namespace tvx::cli

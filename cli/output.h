@@ -1,0 +1,38 @@
+// Where a command's output goes: standard output or the file of -o, written
+// as it comes or held back until the command has succeeded.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cli/os.h"
+
+namespace tvx::cli {
+
+class Output {
+  public:
+    // `path` "" is standard output; a file is always written through a
+    // temporary renamed at Commit. With `holdBack`, standard output gets
+    // nothing before Commit either.
+    Output(const std::string& path, bool holdBack);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // os::SystemError ("cannot write standard output: ...") on failure.
+    void Write(std::string_view data);
+    // Finishes the output: flushed, renamed into place, or copied out.
+    void Commit();
+
+  private:
+    void Fail(int error) const;
+
+    std::string name_;
+    std::unique_ptr<os::AtomicFile> file_;
+    std::FILE* held_ = nullptr;  // a temporary file for standard output held back
+    std::FILE* stream_ = nullptr;
+};
+
+}  // namespace tvx::cli

@@ -1,0 +1,505 @@
+// The streamed conversion of the C++ API: where a text may be cut, the bytes
+// at the edge (UTF-8 in and out for the wide formats), and the blocks
+// converted in order or on several threads.
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "common/tvxcode.h"
+#include "common/utf8.h"
+#include "tvx_didazo/cxx_api.h"
+
+namespace tvx_didazo {
+
+namespace {
+
+// The formats whose readers write accent marks.
+bool ReadsAccents(Format from) {
+    switch (from) {
+        case Format::Zavuzoru:
+        case Format::TvxCode:
+        case Format::Ansi:
+        case Format::Iso15919Ansi:
+        case Format::Iso15919:
+        case Format::CollCode:
+            return true;
+        case Format::Unicode:
+        case Format::TvxKbd:
+        case Format::Inscript:
+        case Format::Braille:
+            return false;
+    }
+    return true;
+}
+
+// Whether a cut right after the space at `space` leaves both sides as the
+// whole text has them. The reader must read the space as a space (the
+// COLLCODE reader drops U+0020, and the units on either side would meet in
+// the whole text), and what follows must not begin with an accent mark,
+// which the glyph writer draws before the unit it follows; characters that
+// the reader drops may stand in between. So a short window from the space on
+// is read, as its block would be, and its first two codes decide. For a
+// reader that writes accents, a window that reads as nothing after the space
+// does not tell, and is not cut.
+bool SpaceCutHolds(Format from, std::string_view text, std::size_t space) {
+    constexpr std::size_t kWindow = 64;
+    std::string narrow(text.substr(space, kWindow));
+    std::u16string wide;
+    const void* input = narrow.c_str();
+    std::size_t n = narrow.size();
+    if (IsWide(from)) {
+        // Up to the first sequence that is incomplete in the window, or bad.
+        tvx::Utf8Error error{};
+        if (!tvx::DecodeUtf8(narrow, wide, error))
+            tvx::DecodeUtf8(narrow.substr(0, error.offset), wide, error);
+        input = wide.c_str();
+        n = wide.size();
+    }
+    thread_local tvx::Workspace workspace;
+    const int size = tvx::ScratchSize(static_cast<long long>(kWindow));
+    if (workspace.size() < size && !workspace.Grow(size)) return false;
+    static const tvx::PropertyStore kNoProperties;
+    if (!tvx::ReadWith(tvx::Module(), kNoProperties, workspace, from, input, static_cast<int>(n)))
+        return false;
+    const unsigned char* code = workspace.buffer(0);
+    if (code[0] != tvx::SPACE) return false;
+    return !ReadsAccents(from) || (code[1] != 0 && !tvx::IsAccentCode(code[1]));
+}
+
+// The end of the next block of `text`: the last cut at or before `limit`,
+// else the first one after it; `text.size()` when `atEnd` and none is found;
+// 0 when more input is needed to find one. `resumeAt`, kept between calls on
+// a growing text, spares scanning the same bytes again.
+std::size_t FindBlockEnd(Format from, std::string_view text, std::size_t limit, bool atEnd,
+                         std::size_t& resumeAt) {
+    if (text.empty()) return 0;
+    if (text.size() <= limit) return atEnd ? text.size() : 0;
+    // The last line end at or before the limit, then any cut before it.
+    for (std::size_t at = limit; at > 0; --at) {
+        if (text[at - 1] == '\n') return at;
+    }
+    for (std::size_t at = limit; at > 0; --at) {
+        if (IsStreamCut(from, text, at)) return at;
+    }
+    // A block longer than the limit: the first cut after it. A cut needs the
+    // byte after it, so the last byte is looked at again next time.
+    std::size_t at = std::max(limit + 1, resumeAt);
+    for (; at < text.size(); ++at) {
+        if (IsStreamCut(from, text, at)) {
+            resumeAt = 0;
+            return at;
+        }
+    }
+    resumeAt = text.size();
+    return atEnd ? text.size() : 0;
+}
+
+[[noreturn]] void ThrowNul(std::uint64_t offset) {
+    throw InputError("NUL character at byte offset " + std::to_string(offset) +
+                         " (the library's text cannot hold NUL)",
+                     offset);
+}
+
+[[noreturn]] void ThrowInvalidUtf8(std::uint64_t offset) {
+    throw InputError("invalid UTF-8 at byte offset " + std::to_string(offset), offset);
+}
+
+// The first problem of `bytes` whose UTF-8 is bad from `badUtf8` on (npos:
+// nowhere): a NUL before it, else the bad sequence.
+[[noreturn]] void ThrowFirstProblem(std::string_view bytes, std::size_t badUtf8,
+                                    std::uint64_t offset) {
+    const std::size_t nul = bytes.substr(0, badUtf8).find('\0');
+    if (nul != std::string_view::npos) ThrowNul(offset + nul);
+    ThrowInvalidUtf8(offset + badUtf8);
+}
+
+void CheckNoNul(std::string_view bytes, std::uint64_t offset) {
+    const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+    if (nul) ThrowNul(offset + std::uint64_t(static_cast<const char*>(nul) - bytes.data()));
+}
+
+// One converting thread's working storage.
+struct Worker {
+    tvx::Workspace workspace;
+    std::string narrowInput;
+    std::u16string wideInput;
+    // Sized by the library's worst case and left uninitialised, so that only
+    // the pages the output reaches are touched: a block of one 100 MB word
+    // needs a 2 GB capacity but writes a small part of it.
+    std::unique_ptr<unsigned char[]> output;
+    std::size_t outputBytes = 0;
+
+    void* Output(std::size_t bytes) {
+        if (bytes > outputBytes) {
+            output.reset();
+            output.reset(new unsigned char[bytes]);
+            outputBytes = bytes;
+        }
+        return output.get();
+    }
+};
+
+struct Block {
+    std::string text;  // the block's own copy, when it is converted on another thread
+    std::uint64_t offset = 0;
+};
+
+// The output of one block. A Braille block converted before the blocks ahead
+// of it are (on another thread) is written both ways, with a quotation
+// closed and open at its start; the one that matches is given out.
+struct BlockOutput {
+    std::string output;
+    std::string outputIfQuoteOpen;
+    bool quoteDependent = false;
+    bool flipsQuote = false;  // an odd number of quotation marks
+    ForeignLoss loss;
+    std::exception_ptr error;
+};
+
+std::string EncodeOutput(Format to, const void* data, int length) {
+    if (IsWide(to)) {
+        return tvx::EncodeUtf8(
+            std::u16string_view(static_cast<const char16_t*>(data), std::size_t(length)));
+    }
+    return std::string(static_cast<const char*>(data), std::size_t(length));
+}
+
+// Converts one block that starts at byte `offset` of the whole input. With
+// `quoteOpen` the Braille quotation state it starts in is known and carried
+// on; without, a Braille block with quotation marks is written both ways.
+BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Format to,
+                         std::string_view text, std::uint64_t offset, Worker& worker,
+                         bool* quoteOpen) {
+    BlockOutput result;
+    const tvx::tvx_telapai& module = ReadyModule();
+    // The input as the library takes it: zero-terminated, of the format's width.
+    const void* input = nullptr;
+    std::size_t n = text.size();
+    if (IsWide(from)) {
+        tvx::Utf8Error error{};
+        if (!tvx::DecodeUtf8(text, worker.wideInput, error))
+            ThrowFirstProblem(text, error.offset, offset);
+        CheckNoNul(text, offset);
+        input = worker.wideInput.c_str();
+        n = worker.wideInput.size();
+    } else {
+        CheckNoNul(text, offset);
+        worker.narrowInput.assign(text);
+        input = worker.narrowInput.c_str();
+    }
+    // The library's lengths and sizes are ints: a block beyond them could
+    // only be cut, so it is refused instead.
+    constexpr std::size_t kMaxBlockUnits = (INT_MAX - 4096) / 20;
+    if (n > kMaxBlockUnits) {
+        throw InputError(std::to_string(n) + " characters from byte offset " +
+                             std::to_string(offset) +
+                             " hold no line end or space to cut at; at most " +
+                             std::to_string(kMaxBlockUnits) + " can be converted in one piece",
+                         offset);
+    }
+    const int size = tvx::ScratchSize(static_cast<long long>(n));
+    if (size > worker.workspace.size() && !worker.workspace.Grow(size)) throw std::bad_alloc();
+    tvx::ReadWith(module, properties, worker.workspace, from, input, static_cast<int>(n));
+    const unsigned char* pivot = worker.workspace.buffer(0);
+    void* out = worker.Output(std::size_t(size) * (IsWide(to) ? 2 : 1));
+
+    int quoteMarks = 0;
+    if (to == Format::Braille) {
+        for (const unsigned char* p = pivot; *p; ++p) quoteMarks += *p == '"';
+    }
+    result.flipsQuote = quoteMarks % 2 == 1;
+    // The foreign text the writer could not carry, counted in characters of
+    // the block, located in bytes of the whole input. (The writers report
+    // none yet.)
+    ForeignLoss lost{};
+    if (lost.count > 0) {
+        lost.firstOffset =
+            offset + (IsWide(from)
+                          ? tvx::Utf8Length(
+                                std::u16string_view(worker.wideInput).substr(0, lost.firstOffset))
+                          : lost.firstOffset);
+    }
+    result.loss = lost;
+    if (quoteOpen) {
+        const int length = tvx::WriteWith(module, properties, pivot, to, out, size, quoteOpen);
+        result.output = EncodeOutput(to, out, length);
+        return result;
+    }
+    bool open = false;
+    int length = tvx::WriteWith(module, properties, pivot, to, out, size, &open);
+    result.output = EncodeOutput(to, out, length);
+    if (quoteMarks > 0) {
+        open = true;
+        length = tvx::WriteWith(module, properties, pivot, to, out, size, &open);
+        result.outputIfQuoteOpen = EncodeOutput(to, out, length);
+        result.quoteDependent = true;
+    }
+    return result;
+}
+
+// Adds the loss of a block to the loss so far.
+void AddLoss(ForeignLoss& total, const ForeignLoss& block) {
+    if (block.count == 0) return;
+    if (total.count == 0) total.firstOffset = block.firstOffset;
+    total.count += block.count;
+}
+
+}  // namespace
+
+bool IsStreamCut(Format from, std::string_view bytes, std::size_t at) {
+    if (at == 0 || at > bytes.size()) return false;
+    const char before = bytes[at - 1];
+    if (before == '\n') return true;
+    return before == ' ' && at < bytes.size() && SpaceCutHolds(from, bytes, at - 1);
+}
+
+std::size_t CheckInput(Format from, std::string_view bytes, std::uint64_t offset, bool atEnd) {
+    std::size_t checked = bytes.size();
+    if (IsWide(from)) {
+        if (!atEnd) checked -= tvx::IncompleteUtf8Tail(bytes);
+        const std::string_view part = bytes.substr(0, checked);
+        tvx::Utf8Error error{};
+        if (!tvx::ValidateUtf8(part, error)) ThrowFirstProblem(part, error.offset, offset);
+    }
+    CheckNoNul(bytes.substr(0, checked), offset);
+    return checked;
+}
+
+std::u16string FromUtf8(std::string_view bytes) {
+    std::u16string text;
+    tvx::Utf8Error error{};
+    if (!tvx::DecodeUtf8(bytes, text, error)) ThrowInvalidUtf8(error.offset);
+    return text;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+    return tvx::EncodeUtf8(text);
+}
+
+struct StreamConverter::State {
+    Format from;
+    Format to;
+    Properties properties;
+    int jobs;
+    std::size_t blockBytes;
+
+    std::string pending;       // input not cut into blocks yet
+    std::uint64_t taken = 0;   // input bytes given to Write
+    std::uint64_t offset = 0;  // where `pending` starts in the input
+    std::size_t resumeAt = 0;  // FindBlockEnd's scan position in `pending`
+    bool quoteOpen = false;    // the Braille writer's state after the output given
+    bool failed = false;
+    ForeignLoss loss;
+    Worker worker;  // one thread's
+
+    // Several threads: a window of blocks in flight, in input order.
+    struct Slot {
+        Block block;
+        BlockOutput result;
+        bool done = false;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<Slot>> window;  // in input order, until given out
+    std::deque<std::shared_ptr<Slot>> queue;   // waiting for a thread
+    std::vector<std::thread> threads;
+    bool stopping = false;
+
+    State(Format from_, Format to_, Properties properties_, StreamOptions options)
+        : from(from_),
+          to(to_),
+          properties(std::move(properties_)),
+          jobs(std::max(1, options.jobs)),
+          blockBytes(options.blockBytes ? options.blockBytes
+                                        : (jobs == 1 ? std::size_t(1) << 20 : 256 << 10)) {}
+
+    ~State() { StopThreads(); }
+
+    const tvx::PropertyStore& store() const { return properties.store(); }
+
+    void StopThreads() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            queue.clear();
+        }
+        changed.notify_all();
+        for (auto& thread : threads) thread.join();
+        threads.clear();
+    }
+
+    void WorkerLoop() {
+        Worker own;
+        while (true) {
+            std::shared_ptr<Slot> slot;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (queue.empty()) return;
+                slot = queue.front();
+                queue.pop_front();
+            }
+            BlockOutput result;
+            try {
+                result = ConvertBlock(store(), from, to, slot->block.text, slot->block.offset, own,
+                                      nullptr);
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slot->result = std::move(result);
+                slot->done = true;
+                std::string().swap(slot->block.text);
+            }
+            changed.notify_all();
+        }
+    }
+
+    // Gives out a block's output in order, with the quotation state so far.
+    void Emit(BlockOutput& result, std::string& out) {
+        if (result.error) std::rethrow_exception(result.error);
+        out += result.quoteDependent && quoteOpen ? result.outputIfQuoteOpen : result.output;
+        if (result.flipsQuote) quoteOpen = !quoteOpen;
+        AddLoss(loss, result.loss);
+    }
+
+    // Gives out the head block of the window: with `wait` once it is done,
+    // else only if it is. False when there was none to give.
+    bool EmitHead(std::string& out, bool wait) {
+        std::shared_ptr<Slot> head;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (window.empty()) return false;
+            if (wait) changed.wait(lock, [&] { return window.front()->done; });
+            if (!window.front()->done) return false;
+            head = window.front();
+            window.pop_front();
+        }
+        Emit(head->result, out);
+        return true;
+    }
+
+    std::size_t InFlight() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return window.size();
+    }
+
+    void Convert(std::string_view text, std::string& out) {
+        if (jobs == 1) {
+            BlockOutput result = ConvertBlock(store(), from, to, text, offset, worker, &quoteOpen);
+            out += result.output;
+            AddLoss(loss, result.loss);
+            return;
+        }
+        if (threads.empty()) {
+            for (int i = 0; i < jobs; ++i) threads.emplace_back([this] { WorkerLoop(); });
+        }
+        while (EmitHead(out, false)) {
+        }
+        const std::size_t maxInFlight = std::size_t(jobs) + 2;
+        while (InFlight() >= maxInFlight) EmitHead(out, true);
+        auto slot = std::make_shared<Slot>();
+        slot->block.text.assign(text);
+        slot->block.offset = offset;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            window.push_back(slot);
+            queue.push_back(slot);
+        }
+        changed.notify_all();
+    }
+
+    // Converts the blocks that `pending` holds; with `atEnd`, all of it.
+    void Drain(std::string& out, bool atEnd) {
+        std::size_t start = 0;
+        while (start < pending.size()) {
+            const std::string_view rest = std::string_view(pending).substr(start);
+            std::size_t end = FindBlockEnd(from, rest, blockBytes, atEnd, resumeAt);
+            // On one thread the output need not wait for a whole block: up to
+            // the last line end goes out at once.
+            if (end == 0 && jobs == 1 && !atEnd) {
+                const std::size_t lineEnd = rest.rfind('\n');
+                if (lineEnd != std::string_view::npos) {
+                    end = lineEnd + 1;
+                    resumeAt = 0;
+                }
+            }
+            if (end == 0) break;
+            Convert(rest.substr(0, end), out);
+            offset += end;
+            start += end;
+            if (resumeAt >= end) {
+                resumeAt -= end;
+            } else {
+                resumeAt = 0;
+            }
+        }
+        pending.erase(0, start);
+    }
+
+    void Guard() const {
+        if (failed) throw std::logic_error("tvx_didazo: StreamConverter used after an error");
+    }
+};
+
+StreamConverter::StreamConverter(Format from, Format to, Properties properties,
+                                 StreamOptions options) {
+    if (!CanRead(from))
+        throw std::invalid_argument(std::string(FormatName(from)) + " cannot be read");
+    if (!CanWrite(to))
+        throw std::invalid_argument(std::string(FormatName(to)) + " cannot be written");
+    state_ = std::make_unique<State>(from, to, std::move(properties), options);
+}
+
+StreamConverter::~StreamConverter() = default;
+StreamConverter::StreamConverter(StreamConverter&&) noexcept = default;
+StreamConverter& StreamConverter::operator=(StreamConverter&&) noexcept = default;
+
+void StreamConverter::Write(std::string_view bytes, std::string& out) {
+    State& state = *state_;
+    state.Guard();
+    try {
+        state.pending.append(bytes);
+        state.taken += bytes.size();
+        state.Drain(out, false);
+    } catch (...) {
+        state.failed = true;
+        state.StopThreads();
+        throw;
+    }
+}
+
+void StreamConverter::Finish(std::string& out) {
+    State& state = *state_;
+    state.Guard();
+    try {
+        state.Drain(out, true);
+        while (state.EmitHead(out, true)) {
+        }
+        state.StopThreads();
+    } catch (...) {
+        state.failed = true;
+        state.StopThreads();
+        throw;
+    }
+}
+
+std::uint64_t StreamConverter::consumed() const {
+    return state_->taken;
+}
+
+ForeignLoss StreamConverter::loss() const {
+    return state_->loss;
+}
+
+}  // namespace tvx_didazo
