@@ -99,9 +99,7 @@ Section "tvx_didazo (required)" SectionMain
     SectionIn RO
     SetOutPath "$INSTDIR\bin"
     File "${BUILD64}\tvx_didazo.dll"
-!if /FileExists "${BUILD64}\tvx.exe"
     File "${BUILD64}\tvx.exe"
-!endif
     SetOutPath "$INSTDIR\bin32"
     File "${BUILD32}\tvx_didazo.dll"
     SetOutPath "$INSTDIR\include"
