@@ -3,6 +3,7 @@
 // IDispatch, the type library and the unload check.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -181,6 +182,24 @@ TEST_F(Automation, ABufferThatCannotGrowFailsAndStaysUsable) {
     std::wstring output;
     EXPECT_EQ(Convert(std::wstring(100000000, L'd'), L"UNICODE", L"TVXCODE", &output), E_FAIL);
     EXPECT_EQ(output, L"Tvx_Didazo.didazo50.1:Out of memory.");
+    EXPECT_EQ(Convert(L"dp", L"TVXCODE", L"TVXCODE", &output), S_OK);
+    EXPECT_EQ(output, L"dp");
+}
+
+TEST_F(Automation, ATextTooLongForTheIntSizesFailsInEitherWidth) {
+    // Past 107 million characters no int size holds the 20 bytes a character
+    // may need, whatever memory a 64-bit process has: the text is refused
+    // whole rather than converted in part.
+    constexpr UINT kLength = 110000000;
+    Bstr text(nullptr, kLength);
+    ASSERT_NE(text.get(), nullptr);
+    std::wmemset(text.get(), L'd', kLength);
+    Bstr in(L"UNICODE");
+    Bstr out(L"TVXCODE");
+    Bstr result;
+    EXPECT_EQ(object->Convert(text.get(), in.get(), out.get(), result.out()), E_FAIL);
+    EXPECT_EQ(TakeErrorObject().description, L"Tvx_Didazo.didazo50.1:Out of memory.");
+    std::wstring output;
     EXPECT_EQ(Convert(L"dp", L"TVXCODE", L"TVXCODE", &output), S_OK);
     EXPECT_EQ(output, L"dp");
 }
