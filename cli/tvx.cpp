@@ -151,7 +151,12 @@ std::string MainHelp() {
         "Commands:\n";
     for (const Command& command : Commands()) {
         help += std::string("  tvx ") + command.usage + "\n";
-        help += command.options;
+        // The command's options, set in under it.
+        for (std::string_view options = command.options; !options.empty();) {
+            const std::size_t end = options.find('\n') + 1;
+            help += "  " + std::string(options.substr(0, end));
+            options.remove_prefix(end);
+        }
     }
     help +=
         "\n"

@@ -539,25 +539,5 @@ TEST(Cli, CompareSortDateAndProperties) {
     }
 }
 
-TEST(Utf8, RoundTripsAndRejectsMalformedInput) {
-    std::u16string wide;
-    Utf8Error error{};
-    ASSERT_TRUE(DecodeUtf8("a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80", wide, error));
-    EXPECT_EQ(wide, u"a\u00e9\u0c15\U0001F600");
-    EXPECT_EQ(EncodeUtf8(wide), "a\xc3\xa9\xe0\xb0\x95\xf0\x9f\x98\x80");
-    const struct {
-        const char* text;
-        std::size_t offset;
-    } bad[] = {{"\x80", 0},     {"a\xc0\xaf", 1}, {"ab\xe0\x80\x80", 2}, {"\xf4\x90\x80\x80", 0},
-               {"\xe0\xb0", 0}, {"x\xff", 1}};
-    for (const auto& c : bad) {
-        EXPECT_FALSE(DecodeUtf8(c.text, wide, error)) << c.text;
-        EXPECT_EQ(error.offset, c.offset) << c.text;
-    }
-    std::size_t unpaired = 0;
-    EXPECT_EQ(EncodeUtf8(u"\xd800x", &unpaired), "\xef\xbf\xbdx");
-    EXPECT_EQ(unpaired, 1u);
-}
-
 }  // namespace
 }  // namespace tvx

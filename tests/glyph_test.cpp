@@ -321,6 +321,16 @@ std::string HeadOf(const unsigned char (&head)[2]) {
     return head[1] ? Bytes({head[0], head[1]}) : Bytes({head[0]});
 }
 
+// Codes of the heads in turn, then `tail`. Appended into one string: GCC 12
+// at -O3 reports a false overlap (-Wrestrict) in operator+ of short temporaries.
+std::string Codes(std::initializer_list<const unsigned char (*)[2]> heads,
+                  std::initializer_list<unsigned> tail) {
+    std::string codes;
+    for (const auto* head : heads) codes += HeadOf(*head);
+    codes += Bytes(tail);
+    return codes;
+}
+
 // Every syllable of every head, alone and with one vattu of each kind,
 // reads back as written. DB and DD restore CA and JA, never TSA and DZA.
 TEST(GlyphTables, EverySyllableAndConjunctRoundTrips) {
@@ -329,7 +339,7 @@ TEST(GlyphTables, EverySyllableAndConjunctRoundTrips) {
             const std::string syllable = HeadOf(head) + Bytes({vowel});
             EXPECT_EQ(Hex(Read(Write(syllable).text).text), Hex(syllable)) << Hex(syllable);
             for (const auto& vattu : kHeads) {
-                const std::string conjunct = HeadOf(head) + HeadOf(vattu) + Bytes({vowel});
+                const std::string conjunct = Codes({&head, &vattu}, {vowel});
                 std::string expected = HeadOf(head) + Bytes({vattu[0], vowel});
                 EXPECT_EQ(Hex(Read(Write(conjunct).text).text), Hex(expected)) << Hex(conjunct);
             }
@@ -427,7 +437,7 @@ TEST_F(GlyphLog, BuildingAndShapingTheRealTablesLogsNothing) {
     GlyphBuilder glyph;
     std::string all;
     for (const auto& head : kHeads) {
-        for (unsigned char vowel : kVowels) all += HeadOf(head) + HeadOf(head) + Bytes({vowel});
+        for (unsigned char vowel : kVowels) all += Codes({&head, &head}, {vowel});
         all += HeadOf(head) + Bytes({SPACE});
     }
     unsigned char out[65536];

@@ -31,12 +31,19 @@ bool HasDeadRaBeforeSa(const std::string& codes) {
     return codes.find(Bytes({RA, SA})) != std::string::npos;
 }
 
-std::string WithRupeeForRaSa(std::string codes) {
+// Copied piece by piece into a new string: GCC 12 at -O3 reports a false
+// overlap (-Wrestrict) in std::string::replace here.
+std::string WithRupeeForRaSa(const std::string& codes) {
     const std::string raSa = Bytes({RA, SA});
-    for (auto at = codes.find(raSa); at != std::string::npos; at = codes.find(raSa, at + 1)) {
-        codes.replace(at, raSa.size(), Bytes({RUPEE}));
+    std::string result;
+    std::size_t from = 0;
+    for (auto at = codes.find(raSa); at != std::string::npos; at = codes.find(raSa, from)) {
+        result.append(codes, from, at - from);
+        result.push_back(static_cast<char>(RUPEE));
+        from = at + raSa.size();
     }
-    return codes;
+    result.append(codes, from);
+    return result;
 }
 
 TEST(Iso15919Hunspell, EveryWordComesBackFromBothFormats) {

@@ -1,0 +1,2 @@
+/* The C API of tvx_didazo; the header itself is installed in tvx_didazo/. */
+#include "tvx_didazo/tvx_didazo.h"
