@@ -69,6 +69,9 @@ class InputFile {
     // Windows: a handle of its own for ReadAt, which then leaves the
     // stream's position alone.
     void* positionalHandle_ = nullptr;
+    // Windows renames nothing over an open file: an output written over its
+    // own input closes that input first.
+    friend class AtomicFile;
 };
 
 // A file written whole or not at all: the text goes to a temporary file in

@@ -111,6 +111,27 @@ bool WriteConsoleText(HANDLE console, int descriptor, std::string_view text) {
     return true;
 }
 
+// The files that the InputFiles of this process hold open, by their
+// identity on the volume, so that AtomicFile::Commit can find its own input.
+struct OpenInput {
+    const InputFile* input;
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+std::mutex openInputsLock;
+std::vector<OpenInput> openInputs;
+
+bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE file =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
 }  // namespace
 
 void ReserveClosedStandardDescriptors() {
@@ -189,10 +210,19 @@ InputFile::InputFile(const std::string& path) {
             regular_ = true;
             size_ = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
         }
+        if (owned_) {
+            const std::lock_guard<std::mutex> hold(openInputsLock);
+            openInputs.push_back(
+                {this, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow});
+        }
     }
 }
 
 InputFile::~InputFile() {
+    {
+        const std::lock_guard<std::mutex> hold(openInputsLock);
+        std::erase_if(openInputs, [this](const OpenInput& open) { return open.input == this; });
+    }
     if (positionalHandle_) CloseHandle(static_cast<HANDLE>(positionalHandle_));
     if (owned_ && stream_) std::fclose(stream_);
 }
@@ -246,6 +276,24 @@ void AtomicFile::Commit() {
     const int error = errno;
     if (std::fclose(stream) != 0 || !written) {
         FailErrno("cannot write " + path_, written ? errno : error);
+    }
+    // An input of the same file has been read whole by now (tvx convert -o
+    // a.txt a.txt): closed, it no longer keeps the file from being replaced.
+    BY_HANDLE_FILE_INFORMATION target = {};
+    if (Identify(path_, &target)) {
+        const std::lock_guard<std::mutex> hold(openInputsLock);
+        for (const OpenInput& open : openInputs) {
+            if (open.volume != target.dwVolumeSerialNumber ||
+                open.indexHigh != target.nFileIndexHigh || open.indexLow != target.nFileIndexLow) {
+                continue;
+            }
+            auto* input = const_cast<InputFile*>(open.input);
+            if (input->positionalHandle_)
+                CloseHandle(static_cast<HANDLE>(input->positionalHandle_));
+            input->positionalHandle_ = nullptr;
+            if (input->stream_) std::fclose(input->stream_);
+            input->stream_ = nullptr;
+        }
     }
     if (!MoveFileExW(Wide(temporary_).c_str(), Wide(path_).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
