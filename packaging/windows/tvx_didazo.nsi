@@ -169,7 +169,25 @@ Section /o "Add tvx.exe to the system PATH" SectionPath
     ${EndIf}
 SectionEnd
 
+; Both servers and the installed programs' entry are the machine's: without
+; administrator rights nothing is installed, and a silent run says so by its
+; exit code (740, elevation required).
+!macro REQUIRE_ADMINISTRATOR
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "Admin"
+        MessageBox MB_ICONSTOP "Administrator rights are needed for ${PRODUCT}." /SD IDOK
+        SetErrorLevel 740
+        Quit
+    ${EndIf}
+!macroend
+
+Function un.onInit
+    !insertmacro REQUIRE_ADMINISTRATOR
+FunctionEnd
+
 Function .onInit
+    !insertmacro REQUIRE_ADMINISTRATOR
     ${GetParameters} $0
     ClearErrors
     ${GetOptions} $0 "/PATH" $1
