@@ -175,14 +175,17 @@ int Inscript_TvxCode::ReadStep(Language language, const unsigned char* keys,
 }
 
 int Inscript_TvxCode::ToTvxCode(const PropertyStore& properties, const unsigned char* keys,
-                                int length, unsigned char* out, int capacity) const {
+                                int length, unsigned char* out, int capacity,
+                                ForeignText* foreign) const {
     std::string name;
     properties.Lookup(kLanguageKey, name);
     const Language language = LanguageOf(name);
-    return RunDriver(keys, length, out, capacity,
-                     [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
-                         return ReadStep(language, at, piece);
-                     });
+    return RunDriver(
+        keys, length, out, capacity,
+        [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
+            return ReadStep(language, at, piece);
+        },
+        foreign);
 }
 
 }  // namespace tvx

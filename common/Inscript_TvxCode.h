@@ -34,7 +34,7 @@ class Inscript_TvxCode {
     // from "TVX_KEY_LANGUAGE" in `properties` at the start of the call; a
     // key that was never set means the plain layout.
     int ToTvxCode(const PropertyStore& properties, const unsigned char* keys, int length,
-                  unsigned char* out, int capacity) const;
+                  unsigned char* out, int capacity, ForeignText* foreign = nullptr) const;
 
     // One step at `keys` in the given language: appends the codes read to
     // `piece` and returns the bytes consumed (at least 1 before the

@@ -1,6 +1,7 @@
 #include "common/TvxCode_Braille.h"
 
 #include "common/diag_log.h"
+#include "common/foreign_text.h"
 #include "common/tvxcode.h"
 
 namespace tvx {
@@ -23,6 +24,7 @@ constexpr unsigned char kSubscriptIndicator = 0x3B;
 constexpr unsigned char kSuperscriptIndicator = 0x5E;
 constexpr unsigned char kOpeningQuote = 0x38;
 constexpr unsigned char kClosingQuote = 0x30;
+constexpr unsigned char kCapitalSign = 0x2C;
 
 constexpr unsigned char kWordSeparators[] = {SPACE, '\t', '\r', '\n', 0};
 
@@ -380,6 +382,24 @@ int TvxCode_Braille::WriteSymbol(WriteState& state, const unsigned char* text,
 
 int TvxCode_Braille::WriteUnit(WriteState& state, const unsigned char* text,
                                Piece<unsigned char>& cells) const {
+    if (state.latinLetters && text[0] == kForeignMark) {
+        // A Latin letter: its uncontracted English cell, the capital sign
+        // before a capital. It ends a number, as in English Braille, so that
+        // digits after it get the number sign again.
+        unsigned char letter = text[1];
+        if (letter >= 'A' && letter <= 'Z') {
+            cells.push(kCapitalSign);
+        } else if (letter >= 'a' && letter <= 'z') {
+            letter = static_cast<unsigned char>(letter - 'a' + 'A');
+        } else {
+            return 1;
+        }
+        cells.push(letter);
+        state.numberMode = false;
+        state.digitRun = false;
+        state.afterHyphen = false;
+        return 2;
+    }
     // Letters neither use nor change the number flags.
     if (IsLetterCode(text[0])) {
         if (const int n = WriteLetter(text, cells)) return n;
@@ -405,9 +425,11 @@ int TvxCode_Braille::WriteWord(WriteState& state, const unsigned char* word, int
 }
 
 void TvxCode_Braille::WriteText(const PropertyStore& properties, const unsigned char* code,
-                                unsigned char* out, int capacity, bool* quoteOpen) const {
+                                unsigned char* out, int capacity, bool* quoteOpen,
+                                bool latinLetters) const {
     WriteState state;
     state.options = ReadOptions(properties);
+    state.latinLetters = latinLetters;
     state.quoteOpen = quoteOpen && *quoteOpen;
     // One step is one word with its separator. A word longer than a piece
     // takes several steps, which go on with its state as one word would.

@@ -39,11 +39,12 @@ class TvxCode_Braille {
     // The working state of one call; every call keeps its own.
     struct WriteState {
         Options options;
-        bool quoteOpen = false;    // toggled by each double quotation mark of the call
-        bool numberMode = false;   // the number sign has been written in this word
-        bool digitRun = false;     // the last non-letter was a digit or lay between digits
-        bool afterHyphen = false;  // the last non-letter was a hyphen
-        bool midWord = false;      // the next piece goes on with a word already begun
+        bool quoteOpen = false;     // toggled by each double quotation mark of the call
+        bool numberMode = false;    // the number sign has been written in this word
+        bool digitRun = false;      // the last non-letter was a digit or lay between digits
+        bool afterHyphen = false;   // the last non-letter was a hyphen
+        bool midWord = false;       // the next piece goes on with a word already begun
+        bool latinLetters = false;  // kForeignMark and a Latin letter stand for that letter
     };
 
     TvxCode_Braille();
@@ -56,9 +57,10 @@ class TvxCode_Braille {
     // TVXCODE (to its terminator) -> Braille cells. The options are read from
     // `properties` at the start of the call. A quotation is closed at the
     // start unless `quoteOpen` says otherwise; it receives the state at the
-    // end, so that a text written in parts reads as one.
+    // end, so that a text written in parts reads as one. With `latinLetters`
+    // the code pair kForeignMark, ASCII letter is that letter of foreign text.
     void WriteText(const PropertyStore& properties, const unsigned char* code, unsigned char* out,
-                   int capacity, bool* quoteOpen = nullptr) const;
+                   int capacity, bool* quoteOpen = nullptr, bool latinLetters = false) const;
 
     static Options ReadOptions(const PropertyStore& properties);
 

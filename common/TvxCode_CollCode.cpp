@@ -29,11 +29,12 @@ int TvxCode_CollCode::WriteText(const unsigned char* code, int length, char16_t*
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });
 }
 
-int TvxCode_CollCode::ReadText(const char16_t* text, int length, unsigned char* out,
-                               int capacity) const {
+int TvxCode_CollCode::ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
+                               ForeignText* foreign) const {
     return RunDriver(
         text, length, out, capacity,
-        [this](const char16_t* at, Piece<unsigned char>& piece) { return ReadUnit(at, piece); });
+        [this](const char16_t* at, Piece<unsigned char>& piece) { return ReadUnit(at, piece); },
+        foreign);
 }
 
 }  // namespace tvx

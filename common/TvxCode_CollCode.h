@@ -22,7 +22,8 @@ class TvxCode_CollCode {
     // capacity in UTF-16 units with the terminator. Returns the bytes consumed.
     virtual int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
     // Collation code -> TVXCODE. Length in UTF-16 units, capacity in bytes.
-    virtual int ReadText(const char16_t* text, int length, unsigned char* out, int capacity) const;
+    virtual int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
+                         ForeignText* foreign = nullptr) const;
 
     // One step each way: a code with a value gives its unit (and back); any
     // other printable unit is dropped; control characters pass unchanged.

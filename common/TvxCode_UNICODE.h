@@ -30,7 +30,8 @@ class TvxCode_UNICODE {
     int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
     // UTF-16 -> TVXCODE. Length in UTF-16 units, capacity in bytes.
     // Returns the input units consumed.
-    int ReadText(const char16_t* text, int length, unsigned char* out, int capacity) const;
+    int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
+                 ForeignText* foreign = nullptr) const;
 
     // One unit of TVXCODE (a syllable, a sign, a run of control codes) to
     // UTF-16; returns the bytes consumed, at least 1 before the terminator.

@@ -236,8 +236,8 @@ int TvxCode_iso15919::WriteText(const unsigned char* code, int length, char16_t*
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });
 }
 
-int TvxCode_iso15919::ReadText(const char16_t* text, int length, unsigned char* out,
-                               int capacity) const {
+int TvxCode_iso15919::ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
+                               ForeignText* foreign) const {
     if (capacity <= 0) return 0;
     out[0] = 0;
     // Capital letters read as their small forms. The working copy holds only
@@ -252,7 +252,8 @@ int TvxCode_iso15919::ReadText(const char16_t* text, int length, unsigned char* 
     ToLowerCase(lowered);
     return RunDriver(
         lowered.c_str(), n, out, capacity,
-        [this](const char16_t* at, Piece<unsigned char>& piece) { return ReadUnit(at, piece); });
+        [this](const char16_t* at, Piece<unsigned char>& piece) { return ReadUnit(at, piece); },
+        foreign);
 }
 
 }  // namespace tvx

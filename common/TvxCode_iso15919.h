@@ -19,7 +19,8 @@ class TvxCode_iso15919 {
 
     int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
     // Output not yet normalised.
-    int ReadText(const char16_t* text, int length, unsigned char* out, int capacity) const;
+    int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
+                 ForeignText* foreign = nullptr) const;
 
     // One step of WriteText: returns the codes consumed.
     int WriteUnit(const unsigned char* code, Piece<char16_t>& piece) const;

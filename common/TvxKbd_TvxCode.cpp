@@ -85,7 +85,7 @@ int TvxKbd_TvxCode::ReadStep(const unsigned char* keys, Piece<unsigned char>& pi
 }
 
 int TvxKbd_TvxCode::ToTvxCode(const unsigned char* keys, int length, unsigned char* out,
-                              int capacity) const {
+                              int capacity, ForeignText* foreign) const {
     // Dead consonants wait here until the key that closes the cluster, so
     // that a cluster and its closing syllable reach the output together.
     Piece<unsigned char> cluster;
@@ -100,11 +100,12 @@ int TvxKbd_TvxCode::ToTvxCode(const unsigned char* keys, int length, unsigned ch
         }
         piece.append(cluster);
         piece.append(read);
+        if (read.dropped()) piece.markDropped();
         cluster.clear();
         return consumed;
     };
     auto finish = [&cluster](Piece<unsigned char>& piece) { piece.append(cluster); };
-    return RunDriver(keys, length, out, capacity, step, finish);
+    return RunDriver(keys, length, out, capacity, step, finish, foreign);
 }
 
 }  // namespace tvx

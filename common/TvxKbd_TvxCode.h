@@ -32,7 +32,8 @@ class TvxKbd_TvxCode {
     TvxKbd_TvxCode& operator=(const TvxKbd_TvxCode&) = delete;
 
     // Key text -> TVXCODE. Returns the input bytes consumed.
-    int ToTvxCode(const unsigned char* keys, int length, unsigned char* out, int capacity) const;
+    int ToTvxCode(const unsigned char* keys, int length, unsigned char* out, int capacity,
+                  ForeignText* foreign = nullptr) const;
 
     // One step at `keys`: appends the codes read to `piece`, tells what they
     // are and returns the bytes consumed (at least 1 before the terminator).

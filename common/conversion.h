@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/foreign_text.h"
+
 namespace tvx {
 
 // A row field holds at most this many units plus a terminator.
@@ -245,7 +247,10 @@ class Piece {
   public:
     static constexpr int kCapacity = 1024;
 
-    void clear() { length_ = 0; }
+    void clear() {
+        length_ = 0;
+        dropped_ = false;
+    }
     int length() const { return length_; }
     bool empty() const { return length_ == 0; }
     const Unit* data() const { return units_; }
@@ -268,6 +273,9 @@ class Piece {
     void pop() {
         if (length_ > 0) --length_;
     }
+    // Set by a step that dropped a character it could not map.
+    void markDropped() { dropped_ = true; }
+    bool dropped() const { return dropped_; }
     // Keeps the first n units.
     void truncate(int n) {
         if (n >= 0 && n < length_) length_ = n;
@@ -276,6 +284,7 @@ class Piece {
   private:
     Unit units_[kCapacity];
     int length_ = 0;
+    bool dropped_ = false;
 };
 
 // Length of a zero-terminated text, bounded by a declared length: -1, or a
@@ -303,7 +312,10 @@ int TextLength(const Unit* text) {
 // terminator).
 template <class In, class Out>
 int StepFallback(const In* at, Piece<Out>& piece) {
-    if (static_cast<unsigned>(at[0]) >= 32) return 1;
+    if (static_cast<unsigned>(at[0]) >= 32) {
+        piece.markDropped();
+        return 1;
+    }
     int n = 0;
     while (n < 31 && at[n] != 0 && static_cast<unsigned>(at[n]) < 32) {
         piece.push(static_cast<Out>(at[n]));
@@ -342,10 +354,13 @@ inline void CopyUnits(const Unit* from, int count, Unit* to) {
 // a terminator; the output is always zero-terminated (when capacity > 0).
 // finish(Piece<Out>& piece), called once after the loop, may add a last
 // piece (held-back text), which is appended only if it fits.
+// With `foreign` (readers only), a character that a step drops, or at which
+// it consumes nothing, is foreign text: the piece gets kForeignMark after
+// what the step wrote, and the character is recorded.
 // Returns the number of input units consumed.
 template <class In, class Out, class Step, class Finish>
-int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step,
-              Finish&& finish) {
+int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step, Finish&& finish,
+              ForeignText* foreign = nullptr) {
     if (capacity <= 0) return 0;
     output[0] = 0;
     const int n = EffectiveLength(input, length);
@@ -355,6 +370,13 @@ int RunDriver(const In* input, int length, Out* output, int capacity, Step&& ste
     while (position < n) {
         piece.clear();
         int consumed = step(input + position, piece);
+        if constexpr (sizeof(Out) == 1) {
+            if (foreign && static_cast<unsigned>(input[position]) >= 32 &&
+                (consumed <= 0 || piece.dropped()) && piece.push(static_cast<Out>(kForeignMark))) {
+                consumed = ForeignCharUnits(input + position);
+                foreign->Add(input + position, position, consumed);
+            }
+        }
         if (consumed <= 0) consumed = 1;  // never loop in place
         const int pieceLength = piece.length();
         if (written + pieceLength + 1 > capacity) break;
@@ -374,8 +396,10 @@ int RunDriver(const In* input, int length, Out* output, int capacity, Step&& ste
 }
 
 template <class In, class Out, class Step>
-int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step) {
-    return RunDriver(input, length, output, capacity, step, [](Piece<Out>&) {});
+int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step,
+              ForeignText* foreign = nullptr) {
+    return RunDriver(
+        input, length, output, capacity, step, [](Piece<Out>&) {}, foreign);
 }
 
 }  // namespace tvx

@@ -201,11 +201,13 @@ int WriteText(const Iso15919AnsiTable& table, const unsigned char* code, int len
 }
 
 int ReadText(const Iso15919AnsiTable& table, const unsigned char* text, int length,
-             unsigned char* out, int capacity) {
-    return RunDriver(text, length, out, capacity,
-                     [&table](const unsigned char* at, Piece<unsigned char>& piece) {
-                         return ReadUnit(table, at, piece);
-                     });
+             unsigned char* out, int capacity, ForeignText* foreign) {
+    return RunDriver(
+        text, length, out, capacity,
+        [&table](const unsigned char* at, Piece<unsigned char>& piece) {
+            return ReadUnit(table, at, piece);
+        },
+        foreign);
 }
 
 }  // namespace tvx::iso15919_ansi

@@ -23,7 +23,7 @@ int WriteText(const Iso15919AnsiTable& table, const unsigned char* code, int len
               unsigned char* out, int capacity);
 // Output not yet normalised.
 int ReadText(const Iso15919AnsiTable& table, const unsigned char* text, int length,
-             unsigned char* out, int capacity);
+             unsigned char* out, int capacity, ForeignText* foreign = nullptr);
 
 // One step of WriteText: returns the codes consumed.
 int WriteUnit(const Iso15919AnsiTable& table, const unsigned char* code,

@@ -11,7 +11,10 @@
 // - the output with a small capacity is a prefix of the whole output;
 // - the same input gives the same output twice, also after other calls;
 // - the reader never fills the scratch buffers, so no text is cut there;
-// - the C++ API gives the same text.
+// - the C++ API gives the same text;
+// - with foreign text kept: a cut never splits a surrogate pair, a format
+//   that carries none writes what it writes without the property, and the
+//   loss the C++ API reports lies in the text.
 #include <cstdint>
 #include <string>
 
@@ -29,10 +32,21 @@ const char* const kLanguages[] = {"", "MARATHI", "bengali", "Assamese", "TELUGU"
 struct Options {
     bool nemeth, subscript, superscript;
     const char* language;
+    const char* foreign;  // "TVX_KEY_FOREIGN"
+    const char* digits;   // "TVX_KEY_DIGITS"
 };
 
 Options DecodeOptions(std::uint8_t bits) {
-    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, kLanguages[(bits >> 3) % 5]};
+    return {(bits & 1) != 0,
+            (bits & 2) != 0,
+            (bits & 4) != 0,
+            kLanguages[((bits >> 3) & 7) % 5],
+            (bits & 0x40) != 0 ? ((bits & 8) != 0 ? "keep" : "KEEP") : "DROP",
+            (bits & 0x80) != 0 ? "Ascii" : ""};
+}
+
+bool KeepsForeign(const Options& options) {
+    return options.foreign[0] == 'k' || options.foreign[0] == 'K';
 }
 
 void SetExportedProperties(const Options& options) {
@@ -40,6 +54,8 @@ void SetExportedProperties(const Options& options) {
     TvxSetProperty("TVX_KEY_BRL_SUBSCRIPT", options.subscript ? "true" : "no");
     TvxSetProperty("TVX_KEY_BRL_SUPERSCRIPT", options.superscript ? "True" : "FALSE");
     TvxSetProperty("TVX_KEY_LANGUAGE", options.language);
+    TvxSetProperty("TVX_KEY_FOREIGN", options.foreign);
+    TvxSetProperty("TVX_KEY_DIGITS", options.digits);
 }
 
 tvx_didazo::Properties ApiProperties(const Options& options) {
@@ -47,7 +63,9 @@ tvx_didazo::Properties ApiProperties(const Options& options) {
     properties.Set("TVX_KEY_BRL_NEMETH", options.nemeth ? "TRUE" : "")
         .Set("TVX_KEY_BRL_SUBSCRIPT", options.subscript ? "true" : "no")
         .Set("TVX_KEY_BRL_SUPERSCRIPT", options.superscript ? "True" : "FALSE")
-        .Set("TVX_KEY_LANGUAGE", options.language);
+        .Set("TVX_KEY_LANGUAGE", options.language)
+        .Set("TVX_KEY_FOREIGN", options.foreign)
+        .Set("TVX_KEY_DIGITS", options.digits);
     return properties;
 }
 
@@ -78,6 +96,7 @@ void CheckPivotFits(const Text& text, Format from, const Options& options,
     if (!workspace.Allocate(size)) return;
     tvx::PropertyStore properties;
     properties.Set("TVX_KEY_LANGUAGE", options.language);
+    properties.Set("TVX_KEY_FOREIGN", options.foreign);
     tvx::ReadWith(tvx::Module(), properties, workspace, from, text.data(), int(text.size()));
     for (int i = 0; i < 2; ++i) {
         const auto* code = workspace.buffer(i);
@@ -116,6 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string cut = ConvertChecked(text, from, to, small, context);
     TVX_FUZZ_CHECK(tvx::fuzz::StartsWith(whole, cut), context + " cut is no prefix");
     if (std::size_t(small) > whole.size() / unit) TVX_FUZZ_CHECK(cut == whole, context);
+    if (unit == 2 && cut.size() >= 2 && cut.size() < whole.size()) {
+        const auto unitAt = [&whole](std::size_t i) {
+            return unsigned(std::uint8_t(whole[i])) | unsigned(std::uint8_t(whole[i + 1])) << 8;
+        };
+        const bool splitsPair = unitAt(cut.size() - 2) >= 0xD800 &&
+                                unitAt(cut.size() - 2) <= 0xDBFF && unitAt(cut.size()) >= 0xDC00 &&
+                                unitAt(cut.size()) <= 0xDFFF;
+        TVX_FUZZ_CHECK(!splitsPair, context + " cut splits a surrogate pair");
+    }
 
     // The queried capacity itself, after other calls: the same text.
     TVX_FUZZ_CHECK(ConvertChecked(text, from, to, query, context) == whole, context + " again");
@@ -135,6 +163,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             api = tvx_didazo::ConvertToNarrow(apiFrom, text.view(), apiTo, properties);
         }
         TVX_FUZZ_CHECK(api == whole, context + " C++ API");
+
+        if (KeepsForeign(options)) {
+            tvx_didazo::ForeignLoss loss;
+            const tvx_didazo::Converter converter(apiFrom, apiTo, properties);
+            if (unit == 2) {
+                converter.ToWide(text.view(), &loss);
+            } else {
+                converter.ToNarrow(text.view(), &loss);
+            }
+            TVX_FUZZ_CHECK(loss.count <= text.size(), context + " loss count");
+            if (loss.count > 0) TVX_FUZZ_CHECK(loss.firstOffset < text.size(), context + " loss");
+            if (to == Format::Ansi || to == Format::TvxCode) {
+                // What carries nothing of it writes what it writes without it.
+                auto dropping = properties;
+                dropping.Set("TVX_KEY_FOREIGN", "DROP");
+                TVX_FUZZ_CHECK(
+                    tvx_didazo::ConvertToNarrow(apiFrom, text.view(), apiTo, dropping) == whole,
+                    context + " keep differs from drop");
+            }
+        }
     }
     return 0;
 }

@@ -270,15 +270,16 @@ std::string Utf16Bytes(const std::u16string& text) {
 }
 
 // A text in one format's own form, as the harnesses take it.
-std::string InFormat(const std::u16string& unicode, Format format) {
+std::string InFormat(const std::u16string& unicode, Format format,
+                     const api::Properties& properties = {}) {
     try {
         // The keyboard formats get the romanised text, which presses their keys.
         const Format source =
             format == Format::TvxKbd || format == Format::Inscript ? Format::Zavuzoru : format;
         if (api::IsWide(source)) {
-            return Utf16Bytes(api::ConvertToWide(Format::Unicode, unicode, source));
+            return Utf16Bytes(api::ConvertToWide(Format::Unicode, unicode, source, properties));
         }
-        return api::ConvertToNarrow(Format::Unicode, unicode, source);
+        return api::ConvertToNarrow(Format::Unicode, unicode, source, properties);
     } catch (const std::exception&) {
         return "";
     }
@@ -371,7 +372,9 @@ int main(int argc, char** argv) {
     // A varying output format, capacity and property set per seed.
     const auto convertSeed = [&](Format from, const std::string& text) {
         ++turn;
-        const unsigned properties = turn % 8 == 0 ? (turn / 8) % 40 : 0;
+        // Every third seed keeps foreign text, every fifth asks for ASCII digits.
+        const unsigned properties = (turn % 8 == 0 ? (turn / 8) % 40 : 0) |
+                                    (turn % 3 == 1 ? 0x40 : 0) | (turn % 5 == 2 ? 0x80 : 0);
         convert.Add(Header({unsigned(from), (turn * 7) % 10, (turn * 37) & 0xFF, 0, properties}) +
                     text);
         stream.Add(Header({unsigned(from), (turn * 3) % 10, turn % 64, turn % 3}) + text);
@@ -392,6 +395,23 @@ int main(int argc, char** argv) {
         if (i % 4 == 0) {
             const std::string romanised = InFormat(phrases[i], Format::Zavuzoru);
             date.Add(Header({0, 0xFF, 0xFF}) + romanised);
+        }
+    }
+    // The mixed lines of the foreign-text tests, into every readable format.
+    {
+        std::ifstream mixed(source / "tests/data/foreign_mixed.txt");
+        api::Properties keep;
+        keep.Set("TVX_KEY_FOREIGN", "KEEP");
+        std::string line;
+        while (std::getline(mixed, line)) {
+            std::u16string wide;
+            tvx::cli::Utf8Error error{};
+            if (!tvx::cli::DecodeUtf8(line, wide, error)) continue;
+            for (Format from : kReaders) {
+                const std::string text = InFormat(wide, from, keep);
+                if (!text.empty()) convertSeed(from, text);
+            }
+            convertSeed(Format::Unicode, Utf16Bytes(wide));
         }
     }
     // Some paragraphs, for long words, lines and quotations across a text.

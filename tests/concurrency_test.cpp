@@ -46,19 +46,25 @@ struct Options {
     const char* subscript;
     const char* superscript;
     const char* language;
+    const char* foreign = "";
+    const char* digits = "";
 
     void SetExported() const {
         TvxSetProperty("TVX_KEY_BRL_NEMETH", nemeth);
         TvxSetProperty("TVX_KEY_BRL_SUBSCRIPT", subscript);
         TvxSetProperty("TVX_KEY_BRL_SUPERSCRIPT", superscript);
         TvxSetProperty("TVX_KEY_LANGUAGE", language);
+        TvxSetProperty("TVX_KEY_FOREIGN", foreign);
+        TvxSetProperty("TVX_KEY_DIGITS", digits);
     }
     api::Properties ForApi() const {
         api::Properties properties;
         properties.Set("TVX_KEY_BRL_NEMETH", nemeth)
             .Set("TVX_KEY_BRL_SUBSCRIPT", subscript)
             .Set("TVX_KEY_BRL_SUPERSCRIPT", superscript)
-            .Set("TVX_KEY_LANGUAGE", language);
+            .Set("TVX_KEY_LANGUAGE", language)
+            .Set("TVX_KEY_FOREIGN", foreign)
+            .Set("TVX_KEY_DIGITS", digits);
         return properties;
     }
 };
@@ -66,23 +72,23 @@ struct Options {
 const Options kDefaults = {"", "", "", ""};
 // Options that change the Braille and INSCRIPT output, held by the module
 // store throughout the exported-function runs.
-const Options kShared = {"TRUE", "", "true", "MARATHI"};
+const Options kShared = {"TRUE", "", "true", "MARATHI", "KEEP", "ASCII"};
 // One set per C++ API thread, by thread number.
 const Options kPerThread[] = {
     {"", "", "", ""},
-    {"TRUE", "", "", "BENGALI"},
-    {"", "TRUE", "", "ASSAMESE"},
-    {"", "", "TRUE", "MARATHI"},
+    {"TRUE", "", "", "BENGALI", "KEEP"},
+    {"", "TRUE", "", "ASSAMESE", "", "ASCII"},
+    {"", "", "TRUE", "MARATHI", "keep", "ascii"},
     {"TRUE", "TRUE", "", ""},
-    {"", "true", "TRUE", "marathi"},
+    {"", "true", "TRUE", "marathi", "KEEP"},
 };
 
-// The sample: a sentence with a quotation, digits and punctuation, and
-// hunspell-te words when the dictionary is installed.
+// The sample: a sentence with a quotation, digits and punctuation, foreign
+// text, and hunspell-te words when the dictionary is installed.
 std::u16string SampleUnicode() {
     std::u16string text =
         u"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41 \u201c\u0c15\u0c25\u201d 12.5, "
-        u"\u0c15\u0c4d\u0c37\u0c47\u0c2e\u0c02!";
+        u"\u0c15\u0c4d\u0c37\u0c47\u0c2e\u0c02! 2018 Hello \U0001F600";
     const auto words = test::LoadHunspellWords();
     for (std::size_t i = 0; i < words.size() && i < 4000; i += 400) text += u" " + words[i];
     return text;

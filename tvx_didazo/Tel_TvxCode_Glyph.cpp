@@ -1130,7 +1130,7 @@ int Tel_TvxCode_Glyph::WriteCluster(const unsigned char* code, GlyphPiece& glyph
 // --- Reader --------------------------------------------------------------------
 
 int Tel_TvxCode_Glyph::ReadText(const unsigned char* glyphs, int length, unsigned char* out,
-                                int capacity) const {
+                                int capacity, ForeignText* foreign) const {
     ReadState state;
     return RunDriver(
         glyphs, length, out, capacity,
@@ -1139,7 +1139,8 @@ int Tel_TvxCode_Glyph::ReadText(const unsigned char* glyphs, int length, unsigne
         },
         [&state](GlyphPiece& piece) {
             if (state.pendingAccent) piece.push(state.pendingAccent);
-        });
+        },
+        foreign);
 }
 
 // One piece: the unit's TVXCODE, with the held-back accent after it. An

@@ -49,7 +49,8 @@ class Tel_TvxCode_Glyph {
     // TVXCODE -> glyph bytes. Returns the input bytes consumed.
     int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
     // Glyph bytes -> TVXCODE. Returns the input bytes consumed.
-    int ReadText(const unsigned char* glyphs, int length, unsigned char* out, int capacity) const;
+    int ReadText(const unsigned char* glyphs, int length, unsigned char* out, int capacity,
+                 ForeignText* foreign = nullptr) const;
 
     // --- Writer steps ------------------------------------------------------
 

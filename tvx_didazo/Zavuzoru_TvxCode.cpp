@@ -187,11 +187,13 @@ int Zavuzoru_TvxCode::WriteStep(const unsigned char* code, Piece<unsigned char>&
 }
 
 int Zavuzoru_TvxCode::ToTvxCode(const unsigned char* text, int length, unsigned char* out,
-                                int capacity) const {
-    return RunDriver(text, length, out, capacity,
-                     [this](const unsigned char* at, Piece<unsigned char>& piece) {
-                         return ReadStep(at, piece);
-                     });
+                                int capacity, ForeignText* foreign) const {
+    return RunDriver(
+        text, length, out, capacity,
+        [this](const unsigned char* at, Piece<unsigned char>& piece) {
+            return ReadStep(at, piece);
+        },
+        foreign);
 }
 
 int Zavuzoru_TvxCode::FromTvxCode(const unsigned char* code, int length, unsigned char* out,

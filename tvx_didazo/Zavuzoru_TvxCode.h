@@ -18,7 +18,8 @@ class Zavuzoru_TvxCode {
 
     // ZAVUZORU text -> TVXCODE. Lengths in bytes (-1: to the terminator),
     // capacity in bytes with the terminator. Returns the input bytes consumed.
-    int ToTvxCode(const unsigned char* text, int length, unsigned char* out, int capacity) const;
+    int ToTvxCode(const unsigned char* text, int length, unsigned char* out, int capacity,
+                  ForeignText* foreign = nullptr) const;
     // TVXCODE -> ZAVUZORU text.
     int FromTvxCode(const unsigned char* code, int length, unsigned char* out, int capacity) const;
 

@@ -94,8 +94,8 @@ void GrowWorkspace(tvx::Workspace& workspace, std::size_t length) {
 }
 
 template <class OutString>
-void ConvertAppend(Format from, TextView input, Format to, const tvx::PropertyStore& properties,
-                   OutString& out) {
+ForeignLoss ConvertAppend(Format from, TextView input, Format to,
+                          const tvx::PropertyStore& properties, OutString& out) {
     constexpr bool wideOut = sizeof(typename OutString::value_type) == 2;
     if (!CanRead(from))
         throw std::invalid_argument(std::string(FormatName(from)) + " cannot be read");
@@ -110,16 +110,20 @@ void ConvertAppend(Format from, TextView input, Format to, const tvx::PropertySt
     TrimOnExit trim{storage};
     const void* text = TerminatedCopy(storage, input, from, "input");
     GrowWorkspace(storage.workspace, input.size());
-    tvx::ReadWith(module, properties, storage.workspace, from, text,
-                  static_cast<int>(input.size()));
+    if (!tvx::ReadWith(module, properties, storage.workspace, from, text,
+                       static_cast<int>(input.size()))) {
+        throw std::bad_alloc();  // the formats were checked: only the foreign text's memory fails
+    }
     // The capacity the size query gives the exported function for this input.
     const int capacity = tvx::ScratchSize(static_cast<long long>(input.size()));
     auto* output = static_cast<typename OutString::value_type*>(
         storage.Output(std::size_t(capacity) * sizeof(typename OutString::value_type)));
     output[0] = 0;
-    const int length =
-        tvx::WriteWith(module, properties, storage.workspace.buffer(0), to, output, capacity);
+    tvx::ForeignTally tally;
+    const int length = tvx::WriteWith(module, properties, storage.workspace, to, output, capacity,
+                                      nullptr, &tally);
     out.append(output, std::size_t(length));
+    return {tally.count, tally.firstOffset};
 }
 
 }  // namespace
@@ -179,13 +183,11 @@ std::u16string Converter::ToWide(TextView input, ForeignLoss* loss) const {
 }
 
 ForeignLoss Converter::Append(TextView input, std::string& out) const {
-    ConvertAppend(from_, input, to_, properties_.store(), out);
-    return {};
+    return ConvertAppend(from_, input, to_, properties_.store(), out);
 }
 
 ForeignLoss Converter::Append(TextView input, std::u16string& out) const {
-    ConvertAppend(from_, input, to_, properties_.store(), out);
-    return {};
+    return ConvertAppend(from_, input, to_, properties_.store(), out);
 }
 
 std::string ConvertToNarrow(Format from, TextView input, Format to, const Properties& properties) {

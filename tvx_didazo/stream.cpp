@@ -217,32 +217,37 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
         for (const unsigned char* p = pivot; *p; ++p) quoteMarks += *p == '"';
     }
     result.flipsQuote = quoteMarks % 2 == 1;
+    const tvx::Workspace& read = worker.workspace;
     // The foreign text the writer could not carry, counted in characters of
-    // the block, located in bytes of the whole input. (The writers report
-    // none yet.)
-    ForeignLoss lost{};
+    // the block, located in bytes of the whole input. The loss does not
+    // depend on the quotation state, so the first writing counts it.
+    tvx::ForeignTally tally;
+    const auto write = [&](bool* open, tvx::ForeignTally* loss) {
+        return tvx::WriteWith(module, properties, read, to, out, size, open, loss);
+    };
+    if (quoteOpen) {
+        const int length = write(quoteOpen, &tally);
+        result.output = EncodeOutput(to, out, length);
+    } else {
+        bool open = false;
+        int length = write(&open, &tally);
+        result.output = EncodeOutput(to, out, length);
+        if (quoteMarks > 0) {
+            open = true;
+            length = write(&open, nullptr);
+            result.outputIfQuoteOpen = EncodeOutput(to, out, length);
+            result.quoteDependent = true;
+        }
+    }
+    ForeignLoss lost{tally.count, 0};
     if (lost.count > 0) {
         lost.firstOffset =
             offset + (IsWide(from)
                           ? tvx::Utf8Length(
-                                std::u16string_view(worker.wideInput).substr(0, lost.firstOffset))
-                          : lost.firstOffset);
+                                std::u16string_view(worker.wideInput).substr(0, tally.firstOffset))
+                          : tally.firstOffset);
     }
     result.loss = lost;
-    if (quoteOpen) {
-        const int length = tvx::WriteWith(module, properties, pivot, to, out, size, quoteOpen);
-        result.output = EncodeOutput(to, out, length);
-        return result;
-    }
-    bool open = false;
-    int length = tvx::WriteWith(module, properties, pivot, to, out, size, &open);
-    result.output = EncodeOutput(to, out, length);
-    if (quoteMarks > 0) {
-        open = true;
-        length = tvx::WriteWith(module, properties, pivot, to, out, size, &open);
-        result.outputIfQuoteOpen = EncodeOutput(to, out, length);
-        result.quoteDependent = true;
-    }
     return result;
 }
 

@@ -132,6 +132,7 @@ void Workspace::Free() {
         buffer = nullptr;
     }
     size_ = 0;
+    foreign_.Release();
 }
 
 // --- Module object -----------------------------------------------------------
@@ -215,37 +216,37 @@ int FormatTextLength(Format format, const void* text) {
 }
 
 bool RunReader(const tvx_telapai& module, const PropertyStore& properties, Format in,
-               const void* input, int n, unsigned char* out, int capacity) {
+               const void* input, int n, unsigned char* out, int capacity, ForeignText* foreign) {
     const auto* narrow = static_cast<const unsigned char*>(input);
     const auto* wide = static_cast<const char16_t*>(input);
     if (capacity > 0) out[0] = 0;
     switch (in) {
         case Format::Zavuzoru:
-            module.zavuzoru.ToTvxCode(narrow, n, out, capacity);
+            module.zavuzoru.ToTvxCode(narrow, n, out, capacity, foreign);
             return true;
         case Format::TvxKbd:
-            module.tvxKbd.ToTvxCode(narrow, n, out, capacity);
+            module.tvxKbd.ToTvxCode(narrow, n, out, capacity, foreign);
             return true;
         case Format::Inscript:
-            module.inscript.ToTvxCode(properties, narrow, n, out, capacity);
+            module.inscript.ToTvxCode(properties, narrow, n, out, capacity, foreign);
             return true;
         case Format::TvxCode:
             NormaliseTvxCode(module.normaliser, narrow, n, out, capacity);
             return true;
         case Format::Ansi:
-            module.glyph.ReadText(narrow, n, out, capacity);
+            module.glyph.ReadText(narrow, n, out, capacity, foreign);
             return true;
         case Format::Unicode:
-            module.unicode.ReadText(wide, n, out, capacity);
+            module.unicode.ReadText(wide, n, out, capacity, foreign);
             return true;
         case Format::CollCode:
-            module.collCode.ReadText(wide, n, out, capacity);
+            module.collCode.ReadText(wide, n, out, capacity, foreign);
             return true;
         case Format::Iso15919Ansi:
-            iso15919_ansi::ReadText(module.iso15919Ansi, narrow, n, out, capacity);
+            iso15919_ansi::ReadText(module.iso15919Ansi, narrow, n, out, capacity, foreign);
             return true;
         case Format::Iso15919:
-            module.iso15919.ReadText(wide, n, out, capacity);
+            module.iso15919.ReadText(wide, n, out, capacity, foreign);
             return true;
         case Format::Braille:
             return false;
@@ -259,15 +260,23 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
     unsigned char* second = workspace.buffer(1);
     const int size = workspace.size();
     pivot[0] = 0;
+    ForeignText& foreign = workspace.foreign();
+    foreign.Clear();
+    // The TVXCODE reader drops nothing: what it does not know goes on to the
+    // writer as it is.
+    const bool keep = in != Format::TvxCode && KeepsForeignText(properties);
+    if (keep && !foreign.Reserve(n)) return false;
     // These readers share their tables with other languages; their codes are
     // folded into Telugu ones on the way to the pivot.
     const bool normalise =
         in == Format::Inscript || in == Format::Iso15919Ansi || in == Format::Iso15919;
-    if (!RunReader(module, properties, in, input, n, normalise ? second : pivot, size)) {
+    if (!RunReader(module, properties, in, input, n, normalise ? second : pivot, size,
+                   keep ? &foreign : nullptr)) {
         ReportAssert(kSourceUnit, kLineNoReader, 0);
         return false;
     }
     if (normalise) NormaliseTvxCode(module.normaliser, second, -1, pivot, size);
+    if (keep) foreign.Place(pivot);
     return true;
 }
 
@@ -313,10 +322,214 @@ int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
     return capacity > 0 ? FormatTextLength(out, output) : 0;
 }
 
+namespace {
+
+// What an output format can carry of foreign text.
+enum class ForeignCarry { kEverything, kPrintableAscii, kDigitsAndLetters, kNothing };
+
+ForeignCarry CarryOf(Format out) {
+    switch (out) {
+        case Format::Unicode:
+        case Format::CollCode:
+        case Format::Iso15919:
+            return ForeignCarry::kEverything;
+        case Format::Zavuzoru:
+        case Format::Iso15919Ansi:
+            return ForeignCarry::kPrintableAscii;
+        case Format::Braille:
+            return ForeignCarry::kDigitsAndLetters;
+        default:
+            return ForeignCarry::kNothing;
+    }
+}
+
+bool IsAsciiDigit(char16_t unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+
+bool IsAsciiLetter(char16_t unit) {
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+bool Carries(ForeignCarry carry, std::u16string_view text) {
+    switch (carry) {
+        case ForeignCarry::kEverything:
+            return true;
+        case ForeignCarry::kPrintableAscii:
+            return text.size() == 1 && text[0] >= 0x20 && text[0] <= 0x7E;
+        case ForeignCarry::kDigitsAndLetters:
+            return text.size() == 1 && (IsAsciiDigit(text[0]) || IsAsciiLetter(text[0]));
+        case ForeignCarry::kNothing:
+            return false;
+    }
+    return false;
+}
+
+// The writers that take foreign text between their parts: a stretch of the
+// pivot between two foreign characters, `length` codes. Returns the codes
+// consumed, fewer than `length` when the output was full.
+int WriteStretch(const tvx_telapai& module, const unsigned char* code, int length, Format out,
+                 void* output, int capacity) {
+    auto* narrowOut = static_cast<unsigned char*>(output);
+    auto* wideOut = static_cast<char16_t*>(output);
+    switch (out) {
+        case Format::Zavuzoru:
+            return module.zavuzoru.FromTvxCode(code, length, narrowOut, capacity);
+        case Format::Unicode:
+            return module.unicode.WriteText(code, length, wideOut, capacity);
+        case Format::CollCode:
+            return module.collCode.WriteText(code, length, wideOut, capacity);
+        case Format::Iso15919Ansi:
+            return iso15919_ansi::WriteText(module.iso15919Ansi, code, length, narrowOut, capacity);
+        case Format::Iso15919:
+            return module.iso15919.WriteText(code, length, wideOut, capacity);
+        default:
+            return 0;
+    }
+}
+
+// Telugu digits as ASCII ones, in text the Unicode writer wrote.
+void UseAsciiDigits(char16_t* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (text[i] >= 0x0C66 && text[i] <= 0x0C6F)
+            text[i] = static_cast<char16_t>(u'0' + text[i] - 0x0C66);
+    }
+}
+
+// Writes the pivot stretch by stretch, each foreign character between them as
+// it is when the format carries it. The output ends at the first stretch or
+// character that does not fit, so a smaller capacity gives a prefix.
+int WriteAroundForeign(const tvx_telapai& module, const Workspace& workspace, Format out,
+                       void* output, int capacity, bool asciiDigits) {
+    if (capacity <= 0) return 0;
+    const unsigned char* pivot = workspace.buffer(0);
+    const ForeignText& foreign = workspace.foreign();
+    const ForeignCarry carry = CarryOf(out);
+    const bool wide = IsWideFormat(out);
+    auto* narrowOut = static_cast<unsigned char*>(output);
+    auto* wideOut = static_cast<char16_t*>(output);
+    int written = 0;
+    int start = 0;
+    // Writes the stretch from `start` to `end` (-1: the terminator); false
+    // when it did not fit.
+    auto stretch = [&](int end) {
+        const int length = end < 0 ? TextLength(pivot + start) : end - start;
+        if (length == 0) return true;
+        void* at = wide ? static_cast<void*>(wideOut + written) : narrowOut + written;
+        const int consumed =
+            WriteStretch(module, pivot + start, length, out, at, capacity - written);
+        const int units = FormatTextLength(out, at);
+        if (asciiDigits) UseAsciiDigits(wideOut + written, units);
+        written += units;
+        return consumed >= length;
+    };
+    bool full = false;
+    for (const ForeignChar& c : foreign.chars()) {
+        if (!stretch(c.pivot)) {
+            full = true;
+            break;
+        }
+        const std::u16string_view text = foreign.Text(c);
+        if (Carries(carry, text)) {
+            if (written + static_cast<int>(text.size()) + 1 > capacity) {
+                full = true;
+                break;
+            }
+            for (char16_t unit : text) {
+                if (wide) {
+                    wideOut[written++] = unit;
+                } else {
+                    narrowOut[written++] = static_cast<unsigned char>(unit);
+                }
+            }
+        }
+        start = c.pivot + 1;
+    }
+    if (!full) stretch(-1);
+    if (wide) {
+        wideOut[written] = 0;
+    } else {
+        narrowOut[written] = 0;
+    }
+    return written;
+}
+
+// The pivot as the Braille writer takes it (`braille`): an ASCII digit
+// becomes the digit code, so that numbers follow one rule whatever their
+// digits; a Latin letter becomes kForeignMark and the letter; what Braille
+// cannot carry goes. Otherwise (the writers that carry nothing) every foreign
+// character goes. Returns the copy, in workspace buffer 2.
+const unsigned char* PivotForWriter(const Workspace& workspace, bool braille) {
+    const unsigned char* pivot = workspace.buffer(0);
+    unsigned char* copy = workspace.buffer(2);
+    const int last = workspace.size() - 2;
+    const std::vector<ForeignChar>& chars = workspace.foreign().chars();
+    std::size_t next = 0;
+    int j = 0;
+    for (int i = 0; pivot[i] != 0 && j < last; ++i) {
+        if (next < chars.size() && chars[next].pivot == i) {
+            const std::u16string_view text = workspace.foreign().Text(chars[next++]);
+            if (!braille || text.size() != 1) continue;
+            if (IsAsciiDigit(text[0])) {
+                copy[j++] = static_cast<unsigned char>(DIGIT_0 + (text[0] - u'0'));
+            } else if (IsAsciiLetter(text[0])) {
+                copy[j++] = kForeignMark;
+                copy[j++] = static_cast<unsigned char>(text[0]);
+            }
+            continue;
+        }
+        copy[j++] = pivot[i];
+    }
+    copy[j] = 0;
+    return copy;
+}
+
+}  // namespace
+
+ForeignTally TallyForeignLoss(const ForeignText& foreign, Format out) {
+    ForeignTally tally;
+    const ForeignCarry carry = CarryOf(out);
+    for (const ForeignChar& c : foreign.chars()) {
+        if (Carries(carry, foreign.Text(c))) continue;
+        if (tally.count == 0) tally.firstOffset = std::size_t(c.offset);
+        ++tally.count;
+    }
+    return tally;
+}
+
+int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
+              const Workspace& workspace, Format out, void* output, int capacity, bool* quoteOpen,
+              ForeignTally* loss) {
+    const ForeignText& foreign = workspace.foreign();
+    if (loss) *loss = TallyForeignLoss(foreign, out);
+    const bool asciiDigits = out == Format::Unicode && WritesAsciiDigits(properties);
+    if (foreign.empty() && !asciiDigits) {
+        return WriteWith(module, properties, workspace.buffer(0), out, output, capacity, quoteOpen);
+    }
+    switch (CarryOf(out)) {
+        case ForeignCarry::kEverything:
+        case ForeignCarry::kPrintableAscii:
+            return WriteAroundForeign(module, workspace, out, output, capacity, asciiDigits);
+        case ForeignCarry::kDigitsAndLetters:
+            if (capacity > 0) {
+                module.braille.WriteText(properties, PivotForWriter(workspace, true),
+                                         static_cast<unsigned char*>(output), capacity, quoteOpen,
+                                         true);
+            }
+            return capacity > 0 ? FormatTextLength(out, output) : 0;
+        case ForeignCarry::kNothing:
+            break;
+    }
+    return WriteWith(module, properties, PivotForWriter(workspace, false), out, output, capacity,
+                     quoteOpen);
+}
+
 int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
-                Format in, const void* input, int n, Format out, void* output, int capacity) {
+                Format in, const void* input, int n, Format out, void* output, int capacity,
+                ForeignTally* loss) {
+    if (loss) *loss = {};
     if (!ReadWith(module, properties, workspace, in, input, n)) return 0;
-    return WriteWith(module, properties, workspace.buffer(0), out, output, capacity);
+    return WriteWith(module, properties, workspace, out, output, capacity, nullptr, loss);
 }
 
 int ConvertText(const void* input, const char* inputFormat, void* output, const char* outputFormat,
@@ -337,7 +550,8 @@ int ConvertText(const void* input, const char* inputFormat, void* output, const 
     if (!module.serviceMutex) return 0;
     LockGuard lock(*module.serviceMutex);
     const int needed = ScratchSize(n);
-    if (needed > module.scratch.size() && !module.scratch.Grow(needed)) {
+    if ((needed > module.scratch.size() && !module.scratch.Grow(needed)) ||
+        (KeepsForeignText(module.properties) && !module.scratch.foreign().Reserve(n))) {
         StoreMessage(*out, output, capacity, kOutOfMemory);
         return 0;
     }

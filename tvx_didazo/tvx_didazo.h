@@ -14,6 +14,7 @@
 #include "common/Inscript_TvxCode.h"
 #include "common/TvxCode_Braille.h"
 #include "common/TvxCode_iso15919.h"
+#include "common/foreign_text.h"
 #include "common/iso15919_ansi.h"
 #include "common/normaliser.h"
 #include "common/property_store.h"
@@ -34,7 +35,8 @@ int ScratchSize(long long n);
 
 inline constexpr int kInitialScratchSize = 1024;
 
-// Three working buffers of equal size that only grow.
+// Three working buffers of equal size that only grow, and the foreign text
+// of the call that uses them.
 class Workspace {
   public:
     Workspace() = default;
@@ -54,7 +56,13 @@ class Workspace {
     char16_t* wide(int i) const { return reinterpret_cast<char16_t*>(buffers_[i]); }
     int wideCapacity() const { return size_ / 2; }
 
+    // What the last ReadWith found of foreign text (empty unless the
+    // properties keep it); its marks are in buffer 0.
+    ForeignText& foreign() { return foreign_; }
+    const ForeignText& foreign() const { return foreign_; }
+
   private:
+    ForeignText foreign_;
     unsigned char* buffers_[3] = {nullptr, nullptr, nullptr};
     int size_ = 0;
 };
@@ -104,8 +112,10 @@ tvx_telapai& Module();
 
 // Runs the reader of `in` alone (no normalising) into `out`. False for a
 // format without reader.
+// With `foreign`, what the reader cannot map is kept as foreign text.
 bool RunReader(const tvx_telapai& module, const PropertyStore& properties, Format in,
-               const void* input, int n, unsigned char* out, int capacity);
+               const void* input, int n, unsigned char* out, int capacity,
+               ForeignText* foreign = nullptr);
 
 // Compares the first `units` 16-bit units of two texts as bytes in storage
 // order, each unit low byte first: -1, 0 or 1. A zero unit is never greater
@@ -113,24 +123,48 @@ bool RunReader(const tvx_telapai& module, const PropertyStore& properties, Forma
 // text's terminator at the latest.
 int CompareStorageOrder(const char16_t* first, const char16_t* second, int units);
 
-// Runs the reader of `in` into workspace buffer 1 (through buffer 2 and the
+// Runs the reader of `in` into workspace buffer 0 (through buffer 1 and the
 // normaliser where needed). The workspace must hold ScratchSize(n) bytes.
-// Returns false (after recording the fault) for a format without reader.
+// With "TVX_KEY_FOREIGN" = "KEEP" the characters the reader cannot map are
+// kept in workspace.foreign(), each with a kForeignMark in buffer 0.
+// Returns false for a format without reader (after recording the fault) and
+// when the memory for the foreign text is not there.
 bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
               Format in, const void* input, int n);
 
-// Runs the writer of `out` over the TVXCODE text `pivot` into `output`.
-// Returns the output length in characters of the output format's width; 0
-// (after recording the fault) for a format without writer. `quoteOpen`, when
-// given, carries the Braille writer's open-quotation state in and out, for
-// a text converted in parts.
+// Foreign text that an output format could not carry: how many characters,
+// and the input offset (in input units) of the first of them.
+struct ForeignTally {
+    std::size_t count = 0;
+    std::size_t firstOffset = 0;
+};
+
+// What the writer of `out` loses of the foreign text in `foreign`.
+ForeignTally TallyForeignLoss(const ForeignText& foreign, Format out);
+
+// Runs the writer of `out` over the TVXCODE text in workspace buffer 0 (as
+// ReadWith left it) into `output`, with the foreign text in its place as far
+// as the format carries it; buffer 2 is used. Returns the output length in
+// characters of the output format's width; 0 (after recording the fault) for
+// a format without writer. `quoteOpen`, when given, carries the Braille
+// writer's open-quotation state in and out, for a text converted in parts.
+// `loss`, when given, receives what the output could not carry of the foreign
+// text (of the whole pivot, whatever the capacity); offsets count from the
+// start of the input that ReadWith read.
+int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
+              const Workspace& workspace, Format out, void* output, int capacity,
+              bool* quoteOpen = nullptr, ForeignTally* loss = nullptr);
+
+// The writer over a TVXCODE text with no foreign text: foreign marks in it
+// are dropped by the writers (all but TVXCODE, which copies them).
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
               const unsigned char* pivot, Format out, void* output, int capacity,
               bool* quoteOpen = nullptr);
 
-// ReadWith, then WriteWith from workspace buffer 1: one whole conversion.
+// ReadWith, then WriteWith: one whole conversion.
 int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
-                Format in, const void* input, int n, Format out, void* output, int capacity);
+                Format in, const void* input, int n, Format out, void* output, int capacity,
+                ForeignTally* loss = nullptr);
 
 // Brings one string of n characters to zero-terminated collation code in
 // `target` (room for workspace.wideCapacity() units), through workspace

@@ -117,6 +117,26 @@ try {
     check("SetProperty", false, e.description);
 }
 
+// Foreign text: dropped unless TVX_KEY_FOREIGN says KEEP, then written as far
+// as the output format carries it.
+try {
+    var mixed = text([0x0C06, 0x20, 0x32, 0x30, 0x31, 0x38, 0x20, 0x48, 0x69, 0x20, 0xD83D, 0xDE00]);
+    var dropped = didazo.Convert(mixed, "UNICODE", "UNICODE");
+    check("foreign text is dropped by default", dropped === text([0x0C06, 0x20, 0x20, 0x20]),
+          units(dropped));
+    didazo.SetProperty("TVX_KEY_FOREIGN", "keep");
+    var kept = didazo.Convert(mixed, "UNICODE", "UNICODE");
+    check("KEEP gives the mixed text back", kept === mixed, units(kept));
+    var cells = didazo.Convert(mixed, "UNICODE", "BRAILLE");
+    check("KEEP writes digits and Latin letters in Braille", cells === "> #BJAH ,HI ", cells);
+    var romanised = didazo.Convert(mixed, "UNICODE", "ZAVUZORU");
+    check("KEEP writes printable ASCII in romanised text", romanised === "A 2018 Hi ", romanised);
+    didazo.SetProperty("TVX_KEY_FOREIGN", "DROP");
+    check("DROP drops it again", didazo.Convert(mixed, "UNICODE", "UNICODE") === dropped);
+} catch (e) {
+    check("foreign text", false, e.description);
+}
+
 // Failures surface as exceptions with the error object's description.
 var errors = [
     [function () { return didazo.Convert("dp", "abc", "TVXCODE"); },

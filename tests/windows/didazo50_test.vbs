@@ -74,6 +74,19 @@ didazo.SetProperty "SOME_KEY", "TRUE"
 Check "SetProperty of an unread key leaves conversions alone", _
       didazo.Convert("no", "TVXCODE", "TVXCODE") = "dp", ""
 
+' Foreign text: dropped unless TVX_KEY_FOREIGN says KEEP. The Telugu letter
+' comes from the object itself.
+Dim telugu, mixed
+telugu = didazo.Convert("A", "ZAVUZORU", "UNICODE")
+mixed = telugu & " 2018 Hi"
+Check "foreign text is dropped by default", _
+      didazo.Convert(mixed, "UNICODE", "UNICODE") = telugu & "  ", ""
+didazo.SetProperty "TVX_KEY_FOREIGN", "Keep"
+Check "KEEP gives the mixed text back", didazo.Convert(mixed, "UNICODE", "UNICODE") = mixed, ""
+Check "KEEP writes digits and Latin letters in Braille", _
+      didazo.Convert(mixed, "UNICODE", "BRAILLE") = "> #BJAH ,HI", ""
+didazo.SetProperty "TVX_KEY_FOREIGN", ""
+
 ' Failures: the method, its arguments and the expected description.
 Dim errors
 errors = Array( _

@@ -171,6 +171,22 @@ TEST_F(Exports, ConvertCountsWideOutputInCodeUnits) {
     EXPECT_STREQ(back, "telugu");
 }
 
+TEST_F(Exports, ForeignTextIsKeptWhenThePropertySaysSo) {
+    const wchar_t mixed[] = L"\u0c06 2018 Hi \U0001F600";
+    wchar_t output[32] = {};
+    library.TvxConvert(mixed, "UNICODE", output, "UNICODE", 32);
+    EXPECT_STREQ(output, L"\u0c06   ");
+    library.TvxSetProperty("TVX_KEY_FOREIGN", "KEEP");
+    EXPECT_EQ(library.TvxConvert(mixed, "UNICODE", output, "UNICODE", 32), 12);
+    EXPECT_STREQ(output, mixed);
+    // A cut never splits the surrogate pair.
+    EXPECT_EQ(library.TvxConvert(mixed, "UNICODE", output, "UNICODE", 12), 10);
+    char cells[32] = {};
+    library.TvxConvert(mixed, "UNICODE", cells, "BRAILLE", sizeof cells);
+    EXPECT_STREQ(cells, "> #BJAH ,HI ");
+    library.TvxSetProperty("TVX_KEY_FOREIGN", "");
+}
+
 TEST_F(Exports, CompareOrdersStringsOfAnyFormats) {
     EXPECT_EQ(library.TvxCompare("", "TVXCODE", "", "tvxcode"), 0);
     EXPECT_EQ(library.TvxCompare("telugu", "ZAVUZORU", L"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41",

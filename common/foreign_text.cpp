@@ -1,0 +1,42 @@
+#include "common/foreign_text.h"
+
+#include <new>
+
+namespace tvx {
+
+bool ForeignText::Reserve(int units) noexcept {
+    if (units < 0) units = 0;
+    try {
+        // A character starts below the input's length and takes at most one
+        // unit beyond it (the second half of a surrogate pair).
+        chars_.reserve(std::size_t(units));
+        text_.reserve(std::size_t(units) + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void ForeignText::Place(const unsigned char* pivot) {
+    std::size_t next = 0;
+    for (std::int32_t i = 0; pivot[i] != 0 && next < chars_.size(); ++i) {
+        if (pivot[i] == kForeignMark) chars_[next++].pivot = i;
+    }
+    if (next < chars_.size()) {
+        text_.resize(next > 0 ? std::size_t(chars_[next - 1].textStart + chars_[next - 1].length)
+                              : 0);
+        chars_.resize(next);
+    }
+}
+
+bool KeepsForeignText(const PropertyStore& properties) {
+    std::string value;
+    return properties.Lookup("TVX_KEY_FOREIGN", value) && EqualsIgnoreCase(value, "KEEP");
+}
+
+bool WritesAsciiDigits(const PropertyStore& properties) {
+    std::string value;
+    return properties.Lookup("TVX_KEY_DIGITS", value) && EqualsIgnoreCase(value, "ASCII");
+}
+
+}  // namespace tvx

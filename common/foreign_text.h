@@ -1,0 +1,91 @@
+// Foreign text: the characters that a reader cannot map into TVXCODE (Latin
+// letters, ASCII digits, other scripts, symbols, emoji in Unicode input;
+// whatever a reader drops in the other formats).
+//
+// With "TVX_KEY_FOREIGN" = "KEEP" a reader does not drop such a character: it
+// writes one kForeignMark into the TVXCODE text in its place and records the
+// character here, so that the writer can put it back between the converted
+// text before and after it. A ForeignText belongs to one call (it lives in the
+// call's workspace), so conversions on many threads never share one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/property_store.h"
+
+namespace tvx {
+
+// The TVXCODE code that stands for one foreign character. No table of any
+// reader or writer holds it, so without a ForeignText every writer drops it.
+inline constexpr unsigned char kForeignMark = 0xFF;
+
+struct ForeignChar {
+    std::int32_t offset = 0;     // where it starts in the input, in input units
+    std::int32_t length = 0;     // input units: 2 for a surrogate pair, else 1
+    std::int32_t textStart = 0;  // where its units start in ForeignText::text()
+    std::int32_t pivot = -1;     // index of its mark in the TVXCODE text
+};
+
+// Input units of the foreign character at `at`: a surrogate pair is one
+// character. Reads at most one unit past `at`, which the terminator bounds.
+template <class Unit>
+int ForeignCharUnits(const Unit* at) {
+    if constexpr (sizeof(Unit) == 2) {
+        const unsigned lead = at[0];
+        const unsigned trail = at[1];
+        if (lead >= 0xD800 && lead <= 0xDBFF && trail >= 0xDC00 && trail <= 0xDFFF) return 2;
+    }
+    return 1;
+}
+
+class ForeignText {
+  public:
+    void Clear() {
+        chars_.clear();
+        text_.clear();
+    }
+    // Clears and gives the memory back.
+    void Release() noexcept {
+        std::vector<ForeignChar>().swap(chars_);
+        std::u16string().swap(text_);
+    }
+    // Makes room for the foreign text of an input of `units` units, so that
+    // recording it allocates nothing. False when the memory is not there.
+    bool Reserve(int units) noexcept;
+
+    // Records the character of `length` units at input offset `offset`;
+    // narrow units are kept as the code points of the same value.
+    template <class Unit>
+    void Add(const Unit* at, int offset, int length) {
+        ForeignChar added;
+        added.offset = offset;
+        added.length = length;
+        added.textStart = static_cast<std::int32_t>(text_.size());
+        for (int i = 0; i < length; ++i) text_.push_back(static_cast<char16_t>(at[i]));
+        chars_.push_back(added);
+    }
+
+    // Ties the recorded characters to the marks of the TVXCODE text, in
+    // order. Characters whose mark did not reach the text are forgotten.
+    void Place(const unsigned char* pivot);
+
+    bool empty() const { return chars_.empty(); }
+    const std::vector<ForeignChar>& chars() const { return chars_; }
+    std::u16string_view Text(const ForeignChar& c) const {
+        return std::u16string_view(text_).substr(std::size_t(c.textStart), std::size_t(c.length));
+    }
+
+  private:
+    std::vector<ForeignChar> chars_;
+    std::u16string text_;
+};
+
+// "TVX_KEY_FOREIGN" is "KEEP" (any case); unset or anything else drops.
+bool KeepsForeignText(const PropertyStore& properties);
+// "TVX_KEY_DIGITS" is "ASCII" (any case): the Unicode writer's digits are ASCII.
+bool WritesAsciiDigits(const PropertyStore& properties);
+
+}  // namespace tvx
