@@ -1,13 +1,17 @@
 // What tvx needs of the operating system, in one place: opening input
 // files, reading a regular file at an offset, writing an output file by
 // renaming a finished temporary over it, and the terminal and standard
-// descriptors. cli/os_posix.cpp implements it for POSIX systems.
+// descriptors, the program's arguments and text for a console.
+// cli/os_posix.cpp implements it for POSIX systems, cli/os_win32.cpp for
+// Windows.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tvx::cli::os {
 
@@ -21,7 +25,22 @@ struct SystemError : std::runtime_error {
 // standard output would end up in that file.
 void ReserveClosedStandardDescriptors();
 
+// Readies the standard streams (closed descriptors reserved; on Windows
+// binary, so that files and pipes get the bytes as they are) and returns the
+// program's arguments in UTF-8 (on Windows read from the wide command line,
+// so that any file name arrives whole).
+std::vector<std::string> StartProgram(int argc, char** argv);
+
 bool IsTerminal(std::FILE* stream);
+
+// Writes UTF-8 text to a stream; a console shows it as characters (on
+// Windows through its wide output, whatever its code page), anything else
+// gets the bytes. False, with errno set, on failure.
+bool WriteText(std::FILE* stream, std::string_view text);
+
+// A temporary file, read and written, removed when closed; null with errno
+// set on failure.
+std::FILE* OpenTemporaryFile();
 
 // The input of a command: a file, or standard input for "" and "-".
 class InputFile {
@@ -47,6 +66,12 @@ class InputFile {
     bool regular_ = false;
     std::uint64_t size_ = 0;
     std::string name_;
+    // Windows: a handle of its own for ReadAt, which then leaves the
+    // stream's position alone.
+    void* positionalHandle_ = nullptr;
+    // Windows renames nothing over an open file: an output written over its
+    // own input closes that input first.
+    friend class AtomicFile;
 };
 
 // A file written whole or not at all: the text goes to a temporary file in

@@ -30,6 +30,19 @@ void ReserveClosedStandardDescriptors() {
     }
 }
 
+std::vector<std::string> StartProgram(int argc, char** argv) {
+    ReserveClosedStandardDescriptors();
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+bool WriteText(std::FILE* stream, std::string_view text) {
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+std::FILE* OpenTemporaryFile() {
+    return std::tmpfile();
+}
+
 bool IsTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) == 1;
 }

@@ -11,7 +11,7 @@ Output::Output(const std::string& path, bool holdBack)
         file_ = std::make_unique<os::AtomicFile>(path);
         stream_ = file_->stream();
     } else if (holdBack) {
-        held_ = std::tmpfile();
+        held_ = os::OpenTemporaryFile();
         if (!held_) Fail(errno);
         stream_ = held_;
     } else {
@@ -28,9 +28,7 @@ void Output::Fail(int error) const {
 }
 
 void Output::Write(std::string_view data) {
-    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), stream_) != data.size()) {
-        Fail(errno);
-    }
+    if (!os::WriteText(stream_, data)) Fail(errno);
 }
 
 void Output::Commit() {
@@ -44,7 +42,7 @@ void Output::Commit() {
         char buffer[1 << 16];
         std::size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, held_)) > 0) {
-            if (std::fwrite(buffer, 1, got, stdout) != got) Fail(errno);
+            if (!os::WriteText(stdout, std::string_view(buffer, got))) Fail(errno);
         }
         if (std::ferror(held_)) Fail(errno);
     }

@@ -28,6 +28,12 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// One line on standard error; file names in it reach a console as characters.
+void Complain(const std::string& message) {
+    cli::os::WriteText(stderr, "tvx: " + message + "\n");
+    std::fflush(stderr);
+}
+
 struct UsageError {
     std::string message;
 };
@@ -436,8 +442,9 @@ int RunConvert(const Arguments& args, api::Properties properties) {
     const api::ForeignLoss loss = cli::Convert(in, out, options);
     out.Commit();
     if (loss.count > 0) {
-        std::fprintf(stderr, "tvx: %zu characters of foreign text could not be written in %s\n",
-                     loss.count, api::FormatName(options.to));
+        Complain(std::to_string(loss.count) +
+                 " characters of foreign text could not be written in " +
+                 api::FormatName(options.to));
     }
     return kExitOk;
 }
@@ -590,21 +597,20 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::os::ReserveClosedStandardDescriptors();
-    const std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = cli::os::StartProgram(argc, argv);
     try {
         return Main(args);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "tvx: %s\n", error.message.c_str());
+        Complain(error.message);
         return kExitUsage;
     } catch (const RunError& error) {
-        std::fprintf(stderr, "tvx: %s\n", error.message.c_str());
+        Complain(error.message);
         return kExitFailure;
     } catch (const std::runtime_error& error) {  // cli::ConvertError, os::SystemError
-        std::fprintf(stderr, "tvx: %s\n", error.what());
+        Complain(error.what());
         return kExitFailure;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tvx: out of memory\n");
+        Complain("out of memory");
         return kExitFailure;
     }
 }

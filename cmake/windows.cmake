@@ -1,17 +1,36 @@
-# The Windows form of the library: a 32-bit DLL that is also an in-process
-# COM automation server. Included by the top-level CMakeLists.txt once the
-# library's object files are defined.
+# The Windows form of the library: a DLL that is also an in-process COM
+# automation server, 32-bit or 64-bit by the toolchain file. Included by the
+# top-level CMakeLists.txt once the library's object files are defined.
 
 # The widl of mingw-w64 reads the system IDL files and stdole2.tlb of the
 # Wine development files (Debian: libwine-dev, wine32).
 find_path(TVX_IDL_IMPORT_DIR oaidl.idl
   PATHS /usr/include/wine/wine/windows /usr/share/mingw-w64/include
   NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_path(TVX_STDOLE_DIR stdole2.tlb
-  PATHS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows
-  NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(TVX_WINE_DLL_DIRS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows)
+else()
+  set(TVX_WINE_DLL_DIRS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows)
+endif()
+find_path(TVX_STDOLE_DIR stdole2.tlb PATHS ${TVX_WINE_DLL_DIRS} NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 if(NOT TVX_WIDL)
   find_program(TVX_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
+endif()
+if(NOT TVX_DLLTOOL)
+  find_program(TVX_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
+endif()
+
+# The exports by name. The 32-bit list names the stdcall functions with their
+# decoration, which the linker strips (--kill-at); 64-bit code has one calling
+# convention and no decoration, so its list is the same one without it.
+set(TVX_DEF_FILE ${PROJECT_SOURCE_DIR}/tvx_didazo/tvx_didazo.def)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  file(READ ${TVX_DEF_FILE} TVX_DEF_TEXT)
+  string(REGEX REPLACE "@[0-9]+" "" TVX_DEF_TEXT "${TVX_DEF_TEXT}")
+  set(TVX_DEF_FILE ${PROJECT_BINARY_DIR}/generated/tvx_didazo.def)
+  file(WRITE ${TVX_DEF_FILE} "${TVX_DEF_TEXT}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/tvx_didazo/tvx_didazo.def)
 endif()
 
 # The type library of the automation object and the matching C++ header.
@@ -40,10 +59,12 @@ target_link_libraries(tvx_objects PUBLIC ${TVX_WINDOWS_LIBRARIES})
 # The compiler's runtime (libgcc, libstdc++, winpthread) goes into each
 # binary, which then needs system DLLs only.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Release binaries ship without symbols or debug information.
+add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
 
 function(tvx_windows_dll target)
   target_sources(${target} PRIVATE
-    ${PROJECT_SOURCE_DIR}/tvx_didazo/tvx_didazo.def
+    ${TVX_DEF_FILE}
     ${PROJECT_SOURCE_DIR}/tvx_didazo/tvx_didazo.rc)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/tvx_didazo/tvx_didazo.rc
     PROPERTIES OBJECT_DEPENDS ${TVX_TYPELIB})
@@ -56,9 +77,8 @@ function(tvx_windows_dll target)
   # The linker's import library would name the functions without their
   # decoration; dlltool's keeps TvxConvert@20 for the callers' side and
   # imports the plain name, so clients using the public header link.
-  find_program(TVX_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${TVX_DLLTOOL} --kill-at -d ${PROJECT_SOURCE_DIR}/tvx_didazo/tvx_didazo.def
+    COMMAND ${TVX_DLLTOOL} --kill-at -d ${TVX_DEF_FILE}
             -D $<TARGET_FILE_NAME:${target}> -l $<TARGET_LINKER_FILE:${target}>
     VERBATIM)
 endfunction()

@@ -13,7 +13,6 @@ constexpr int kLineUnknownLookupSelector = 285;
 
 constexpr const char* kLanguageKey = "TVX_KEY_LANGUAGE";
 
-constexpr unsigned char kViramaKey = 'd';
 // RA typed after a consonant, which then loses its vowel (the consonant and
 // RA form a cluster), and RA typed before a consonant, which never carries
 // the inherent vowel.

@@ -20,6 +20,9 @@ class Inscript_TvxCode {
         kOtherKeys = 15,
     };
 
+    // The key that kills a consonant's vowel (twice: a visible virama).
+    static constexpr unsigned char kViramaKey = 'd';
+
     // The language variants of the layout, chosen by "TVX_KEY_LANGUAGE".
     enum class Language { kPlain, kMarathi, kBengali, kAssamese };
 
@@ -49,6 +52,9 @@ class Inscript_TvxCode {
     // match; an unknown selector is logged and matches nothing.
     int Lookup(int selector, Language language, const unsigned char* keys,
                Piece<unsigned char>& piece) const;
+
+    // A key group's table, or null (logged) for an unknown selector.
+    const CConversionByte2Byte* Group(int selector) const { return groups_.Table(selector); }
 
     // The language that a value of "TVX_KEY_LANGUAGE" chooses (any case).
     static Language LanguageOf(std::string_view name);

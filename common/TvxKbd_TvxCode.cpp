@@ -9,7 +9,6 @@ constexpr const char* kSourceUnit = "common/TvxKbd_TvxCode";
 constexpr int kLineUnknownAddSelector = 59;
 constexpr int kLineUnknownLookupSelector = 179;
 
-constexpr unsigned char kViramaKey = 'f';
 constexpr unsigned char kShiftedViramaKey = 'F';
 constexpr unsigned char kNonJoinerKey = '^';
 constexpr unsigned char kJoinerKey = '&';

@@ -27,6 +27,9 @@ class TvxKbd_TvxCode {
     // The most codes of dead consonants held back before a syllable closes them.
     static constexpr int kClusterCapacity = 4;
 
+    // The key that kills a consonant's vowel (twice: a visible virama).
+    static constexpr unsigned char kViramaKey = 'f';
+
     virtual ~TvxKbd_TvxCode() = default;
     TvxKbd_TvxCode(const TvxKbd_TvxCode&) = delete;
     TvxKbd_TvxCode& operator=(const TvxKbd_TvxCode&) = delete;
@@ -46,15 +49,15 @@ class TvxKbd_TvxCode {
         groups_.AddRows(selector, rows, kBothDirections);
     }
 
+    // The table of a key group; an unknown selector is logged and finds null.
+    const CConversionByte2Byte* Group(int selector) const;
+
   protected:
     TvxKbd_TvxCode();
 
     // Whether the shifted virama key "F" is a virama key too, for layouts
     // where the virama is typed with or without shift.
     virtual bool ShiftedViramaKey() const = 0;
-
-    // The table of a key group; an unknown selector is logged and finds null.
-    const CConversionByte2Byte* Group(int selector) const;
 
   private:
     bool IsViramaKey(unsigned char key) const;

@@ -125,6 +125,14 @@ class OrderedArray {
 
     std::size_t size() const { return count_; }
 
+    // Calls visit(from, to) for every stored row, in the order the rows were added.
+    template <class Visit>
+    void ForEachAdded(Visit&& visit) const {
+        for (const Stored& row : stored_) {
+            visit(std::basic_string_view<From>(row.from), std::basic_string_view<To>(row.to));
+        }
+    }
+
   private:
     // What a look-up scans, bucket after bucket in one block: the row and the
     // first units of its search string.
@@ -199,6 +207,11 @@ class ConversionTable {
     int LookupReverse(const Value* input, Key* keyOut, Value* valueOut = nullptr) const;
 
     std::size_t ForwardSize() const { return forward_.size(); }
+    // Calls visit(key, value) for every forward row, in order of addition.
+    template <class Visit>
+    void ForEachForward(Visit&& visit) const {
+        forward_.ForEachAdded(visit);
+    }
     std::size_t ReverseSize() const { return reverse_.size(); }
 
   protected:

@@ -272,11 +272,15 @@ TVX_CXX_API std::string ConvertDateNames(std::string_view input, bool fromEnglis
 
 // The keys of a keyboard or romanised input format and what each key
 // sequence gives, read from the reader's own tables: for ZAVUZORU, TVXKBD and
-// INSCRIPT (std::invalid_argument for the others).
+// INSCRIPT (std::invalid_argument for the others). Vowel signs and the virama
+// are shown on the layout's first consonant ("kA", "kf"). The text is the
+// conversion of the keys to UNICODE with the given properties (empty for a
+// key whose code the UNICODE writer has no sign for, such as an accent).
 struct KeyChartEntry {
     std::string keys;      // what is typed
     std::u16string text;   // what it gives, as Unicode Telugu
-    std::string category;  // "vowel", "vowel sign", "consonant", "digit", "sign", ...
+    std::string category;  // "vowel", "vowel sign", "consonant", "virama", "sign", "joiner",
+                           // "accent", "digit", "space" or "punctuation"
 };
 TVX_CXX_API std::vector<KeyChartEntry> KeyChart(Format format, const Properties& properties = {});
 

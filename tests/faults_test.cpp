@@ -104,6 +104,24 @@ TEST(FailedGrowth, CxxApiThrowsBadAllocAndRecovers) {
     }).join();
 }
 
+// Past 107 million characters ScratchSize saturates: no int size holds the
+// 20 bytes a character may need. A 64-bit process could have the memory, but
+// buffers of that size would cut the text, so the call fails as a failed
+// growth does, and as a 32-bit process, which has no room, always did.
+TEST(FailedGrowth, TextsTooLongForTheIntSizesAreRefusedWhole) {
+    const std::string text(110000000, 'd');
+    char output[32] = {};
+    EXPECT_EQ(TvxConvert(text.c_str(), "TVXCODE", output, "TVXCODE", sizeof output), 0);
+    EXPECT_STREQ(output, "Out of memory.");
+    EXPECT_EQ(TvxCompare(text.c_str(), "TVXCODE", "d", "TVXCODE"), 0);
+    std::thread([&] {
+        EXPECT_THROW(api::Compare(text, api::Format::TvxCode, "d", api::Format::TvxCode),
+                     std::bad_alloc);
+    }).join();
+    EXPECT_EQ(TvxConvert("no", "TVXCODE", output, "TVXCODE", sizeof output), 2);
+    EXPECT_STREQ(output, "dp");
+}
+
 // The command line's streamed conversion ends with "out of memory" rather
 // than with a short output.
 TEST(FailedGrowth, StreamedConversionStopsWithAnError) {

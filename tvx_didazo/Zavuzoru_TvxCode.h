@@ -29,6 +29,10 @@ class Zavuzoru_TvxCode {
     // One step of the writer at `code`; returns the code bytes consumed.
     int WriteStep(const unsigned char* code, Piece<unsigned char>& piece) const;
 
+    // A group's table (kGroupSpecial, kGroupVowels, kGroupConsonants,
+    // kGroupOther), or null.
+    const CConversionByte2Byte* Group(int selector) const { return Table(selector); }
+
   protected:
     // Adds rows to a group's table in ordered mode; an unknown selector is
     // reported and its rows are ignored.

@@ -28,14 +28,17 @@ struct RegistryKey {
     bool forceRemove;
     // The server key holds the DLL's full path and its threading model.
     bool server = false;
+    // On 64-bit Windows the ProgID keys are one for 32-bit and 64-bit
+    // programs, while each of them has a CLSID key of its own.
+    bool shared = false;
 };
 
 constexpr RegistryKey kKeys[] = {
-    {L"Tvx_Didazo.didazo50.1", L"didazo50 Class", false},
-    {L"Tvx_Didazo.didazo50.1\\CLSID", kClassId, false},
-    {L"Tvx_Didazo.didazo50", L"didazo50 Class", false},
-    {L"Tvx_Didazo.didazo50\\CLSID", kClassId, false},
-    {L"Tvx_Didazo.didazo50\\CurVer", L"Tvx_Didazo.didazo50.1", false},
+    {L"Tvx_Didazo.didazo50.1", L"didazo50 Class", false, false, true},
+    {L"Tvx_Didazo.didazo50.1\\CLSID", kClassId, false, false, true},
+    {L"Tvx_Didazo.didazo50", L"didazo50 Class", false, false, true},
+    {L"Tvx_Didazo.didazo50\\CLSID", kClassId, false, false, true},
+    {L"Tvx_Didazo.didazo50\\CurVer", L"Tvx_Didazo.didazo50.1", false, false, true},
     {TVX_CLASS_KEY, L"didazo50 Class", true},
     {TVX_CLASS_KEY L"\\ProgID", L"Tvx_Didazo.didazo50.1", false},
     {TVX_CLASS_KEY L"\\VersionIndependentProgID", L"Tvx_Didazo.didazo50", false},
@@ -75,9 +78,33 @@ bool HasSubkeys(const wchar_t* path) {
     return result == ERROR_SUCCESS && subkeys > 0;
 }
 
-// Removes the keys in the reverse order of writing, so that subkeys go first.
+// Whether a DLL of the other width still has the class registered in its own
+// view of the registry (this one's class key being gone already). On 32-bit
+// Windows both looks see the one view.
+bool ClassRegisteredInAnyView() {
+    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, TVX_CLASS_KEY, 0, KEY_READ | view, &key) ==
+            ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Removes the keys in the reverse order of writing, so that subkeys go first
+// and the class key is gone before the shared keys are looked at; those stay
+// while the other width's DLL still serves the class.
 void RemoveKeys() {
+    bool sharedKeysInUse = false;
+    bool sharedKeysChecked = false;
     for (auto entry = std::rbegin(kKeys); entry != std::rend(kKeys); ++entry) {
+        if (entry->shared && !sharedKeysChecked) {
+            sharedKeysInUse = ClassRegisteredInAnyView();
+            sharedKeysChecked = true;
+        }
+        if (entry->shared && sharedKeysInUse) continue;
         if (entry->forceRemove) {
             RegDeleteTreeW(HKEY_CLASSES_ROOT, entry->path);
         } else if (!HasSubkeys(entry->path)) {

@@ -2,6 +2,7 @@
 
 // The library's headers come before the system's, whose macros would
 // otherwise reach into them.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -112,6 +113,9 @@ OutputBuffer::~OutputBuffer() {
 
 bool OutputBuffer::Grow(int size) {
     if (size <= size_) return true;
+    // A saturated ScratchSize: the text is too long to convert whole (see
+    // Workspace::Grow).
+    if (size == INT_MAX) return false;
     auto* fresh = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size), 1));
     if (!fresh) return false;
     std::free(data_);

@@ -106,6 +106,10 @@ bool Workspace::Allocate(int size) {
 
 bool Workspace::Grow(int size) {
     if (size <= size_ && buffers_[0]) return true;
+    // INT_MAX is what ScratchSize saturates to: a text longer than the int
+    // sizes can serve, which buffers of that size would cut. A 32-bit process
+    // never gets them anyway; a 64-bit one must not convert part of the text.
+    if (size == INT_MAX) return false;
     unsigned char* fresh[3] = {nullptr, nullptr, nullptr};
     for (auto& buffer : fresh) {
         buffer = AllocateBuffer(size);

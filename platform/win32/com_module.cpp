@@ -4,6 +4,8 @@
 
 #include <oleauto.h>
 
+#include <cwchar>
+
 #include "platform/platform.h"
 
 // The linker's symbol for the start of this DLL's image, which is its
@@ -79,6 +81,35 @@ HRESULT RegisterTypeLibrary() {
     return hr;
 }
 
+namespace {
+
+// The key of one platform's registration of a type library:
+// TypeLib\{guid}\major.minor\lcid\win32 or ...\win64 (versions and lcid in hex).
+std::wstring PlatformKey(const TLIBATTR& attributes, SYSKIND platform) {
+    wchar_t guid[40] = {};
+    StringFromGUID2(attributes.guid, guid, 40);
+    wchar_t key[128] = {};
+    swprintf(key, 128, L"TypeLib\\%ls\\%x.%x\\%lx\\%ls", guid, attributes.wMajorVerNum,
+             attributes.wMinorVerNum, static_cast<unsigned long>(attributes.lcid),
+             platform == SYS_WIN64 ? L"win64" : L"win32");
+    return key;
+}
+
+bool ClassesRootKeyExists(const std::wstring& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(key);
+    return true;
+}
+
+}  // namespace
+
+// The TypeLib keys, and those of the library's interfaces, are one for the
+// 32-bit and 64-bit programs of 64-bit Windows, where the DLLs of both widths
+// can be registered side by side. While the other width's registration is
+// there, only this width's entry goes; the last one removes the rest.
 HRESULT UnregisterTypeLibrary() {
     ITypeLib* library = nullptr;
     HRESULT hr = LoadModuleTypeLibrary(&library);
@@ -92,8 +123,18 @@ HRESULT UnregisterTypeLibrary() {
                                             attributes->wMinorVerNum, attributes->lcid,
                                             &registeredPath))) {
             SysFreeString(registeredPath);
-            hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum,
-                                   attributes->wMinorVerNum, attributes->lcid, attributes->syskind);
+            const SYSKIND other = attributes->syskind == SYS_WIN64 ? SYS_WIN32 : SYS_WIN64;
+            if (ClassesRootKeyExists(PlatformKey(*attributes, other))) {
+                const LONG result = RegDeleteTreeW(
+                    HKEY_CLASSES_ROOT, PlatformKey(*attributes, attributes->syskind).c_str());
+                hr = result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND
+                         ? S_OK
+                         : HRESULT_FROM_WIN32(result);
+            } else {
+                hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum,
+                                       attributes->wMinorVerNum, attributes->lcid,
+                                       attributes->syskind);
+            }
         }
         library->ReleaseTLibAttr(attributes);
     }

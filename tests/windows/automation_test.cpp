@@ -3,6 +3,7 @@
 // IDispatch, the type library and the unload check.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -177,9 +178,28 @@ TEST_F(Automation, BadFormatNamesFailWithTheProgIdAndTheMessage) {
 
 TEST_F(Automation, ABufferThatCannotGrowFailsAndStaysUsable) {
     // 20 bytes for each of 100 million characters do not fit a 32-bit process.
+    if (sizeof(void*) == 8) GTEST_SKIP() << "a 64-bit process has room for the buffer";
     std::wstring output;
     EXPECT_EQ(Convert(std::wstring(100000000, L'd'), L"UNICODE", L"TVXCODE", &output), E_FAIL);
     EXPECT_EQ(output, L"Tvx_Didazo.didazo50.1:Out of memory.");
+    EXPECT_EQ(Convert(L"dp", L"TVXCODE", L"TVXCODE", &output), S_OK);
+    EXPECT_EQ(output, L"dp");
+}
+
+TEST_F(Automation, ATextTooLongForTheIntSizesFailsInEitherWidth) {
+    // Past 107 million characters no int size holds the 20 bytes a character
+    // may need, whatever memory a 64-bit process has: the text is refused
+    // whole rather than converted in part.
+    constexpr UINT kLength = 110000000;
+    Bstr text(nullptr, kLength);
+    ASSERT_NE(text.get(), nullptr);
+    std::wmemset(text.get(), L'd', kLength);
+    Bstr in(L"UNICODE");
+    Bstr out(L"TVXCODE");
+    Bstr result;
+    EXPECT_EQ(object->Convert(text.get(), in.get(), out.get(), result.out()), E_FAIL);
+    EXPECT_EQ(TakeErrorObject().description, L"Tvx_Didazo.didazo50.1:Out of memory.");
+    std::wstring output;
     EXPECT_EQ(Convert(L"dp", L"TVXCODE", L"TVXCODE", &output), S_OK);
     EXPECT_EQ(output, L"dp");
 }
@@ -323,6 +343,8 @@ TEST_F(Automation, TypeLibraryCarriesTheNamesAndHelpStrings) {
     EXPECT_EQ(attributes->wMajorVerNum, 1);
     EXPECT_EQ(attributes->wMinorVerNum, 0);
     EXPECT_EQ(attributes->lcid, 0x409u);
+    // The type library describes calls of the process's own width.
+    EXPECT_EQ(attributes->syskind, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
     library->ReleaseTLibAttr(attributes);
 
     auto documentation = [](ITypeInfo* type, MEMBERID member) {

@@ -31,6 +31,8 @@ function units(s) {
     return "[" + list.join(" ") + "]";
 }
 
+// The host's width (x86 or AMD64), which tells which DLL served the object.
+WScript.Echo("HOST: " + new ActiveXObject("WScript.Shell").Environment("PROCESS")("PROCESSOR_ARCHITECTURE"));
 var didazo = new ActiveXObject("Tvx_Didazo.didazo50");
 check("create by the version-independent ProgID", typeof didazo == "object");
 check("create by the ProgID", typeof new ActiveXObject("Tvx_Didazo.didazo50.1") == "object");

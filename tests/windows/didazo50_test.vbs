@@ -22,6 +22,8 @@ Sub Check(name, ok, detail)
     End If
 End Sub
 
+' The host's width (x86 or AMD64), which tells which DLL served the object.
+WScript.Echo "HOST: " & CreateObject("WScript.Shell").Environment("PROCESS")("PROCESSOR_ARCHITECTURE")
 Dim didazo
 Set didazo = CreateObject("Tvx_Didazo.didazo50")
 Check "create by the version-independent ProgID", IsObject(didazo), ""

@@ -97,7 +97,8 @@ TEST_F(Exports, GetAppVersionCopiesTheVersionAndItsTerminator) {
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
     library.TvxGetAppVersion(buffer);
-    EXPECT_STREQ(buffer, "Tarvex_10.10.800(32bit)");
+    EXPECT_STREQ(buffer,
+                 sizeof(void*) == 8 ? "Tarvex_10.10.800(64bit)" : "Tarvex_10.10.800(32bit)");
     EXPECT_EQ(buffer[24], 'x');
 }
 

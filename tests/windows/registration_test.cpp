@@ -115,5 +115,55 @@ TEST_F(Registration, ProgIdKeysKeepWhatOthersAddedToThem) {
     RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Tvx_Didazo.didazo50");
 }
 
+// The registry view of the other width's programs, or 0 on 32-bit Windows,
+// which has one view only.
+REGSAM OtherWidthView() {
+    if (sizeof(void*) == 8) return KEY_WOW64_32KEY;
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64 ? KEY_WOW64_64KEY : 0;
+}
+
+TEST_F(Registration, UnregistrationKeepsWhatTheOtherWidthsDllStillUses) {
+    const REGSAM otherView = OtherWidthView();
+    if (!otherView) GTEST_SKIP() << "32-bit Windows has no second registry view";
+    // The other DLL's registration as it looks from here: its class key in its
+    // own view and its platform's entry of the type library.
+    const std::wstring typeLibraryKey = std::wstring(kTypeLibKey) + L"\\1.0\\409\\";
+    const std::wstring ownPlatformKey = typeLibraryKey + (sizeof(void*) == 8 ? L"win64" : L"win32");
+    const std::wstring otherPlatformKey =
+        typeLibraryKey + (sizeof(void*) == 8 ? L"win32" : L"win64");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, TVX_CLASS_KEY L"\\InprocServer32", 0, nullptr, 0,
+                              KEY_WRITE | otherView, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(library.DllRegisterServer(), S_OK);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, otherPlatformKey.c_str(), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_TRUE(ClassesRootKeyExists(ownPlatformKey.c_str()));
+
+    ASSERT_EQ(library.DllUnregisterServer(), S_OK);
+    EXPECT_FALSE(ClassesRootKeyExists(ownPlatformKey.c_str()));
+    EXPECT_FALSE(ClassesRootKeyExists(TVX_CLASS_KEY));
+    for (const wchar_t* shared : {L"Tvx_Didazo.didazo50\\CLSID", L"Tvx_Didazo.didazo50\\CurVer",
+                                  L"Tvx_Didazo.didazo50.1\\CLSID", kInterfaceKey}) {
+        EXPECT_TRUE(ClassesRootKeyExists(shared)) << shared;
+    }
+    EXPECT_TRUE(ClassesRootKeyExists(otherPlatformKey.c_str()));
+
+    // Once the other width's registration is gone too, the next unregistration
+    // removes the rest.
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, otherPlatformKey.c_str());
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_WRITE | otherView, &key),
+              ERROR_SUCCESS);
+    RegDeleteTreeW(key, L"{4B1E7C20-9A3D-4F52-8E61-2C7D90A5B318}");
+    RegCloseKey(key);
+    ASSERT_EQ(library.DllRegisterServer(), S_OK);
+    ASSERT_EQ(library.DllUnregisterServer(), S_OK);
+    for (const wchar_t* gone : kKeys) EXPECT_FALSE(ClassesRootKeyExists(gone)) << gone;
+}
+
 }  // namespace
 }  // namespace tvx::wintest

@@ -1,0 +1,305 @@
+// What tvx needs of Windows. Paths and arguments travel through the program
+// as UTF-8 and meet the system through its wide API; files and pipes carry
+// the bytes unchanged, while a console is written through its wide output.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+// windows.h first: shellapi.h builds on its types.
+#include <shellapi.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/os.h"
+
+namespace tvx::cli::os {
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring result(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), result.data(), n);
+    return result;
+}
+
+std::string Utf8(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return {};
+    std::string result(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), n, nullptr, nullptr);
+    result.resize(std::size_t(n - 1));
+    return result;
+}
+
+// The system's wording of an error, in UTF-8 and without its line end.
+std::string SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = text ? Utf8(text) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && std::strchr("\r\n. ", message.back())) message.pop_back();
+    return message;
+}
+
+[[noreturn]] void FailErrno(const std::string& what, int error) {
+    throw SystemError(what + ": " + std::strerror(error));
+}
+
+[[noreturn]] void FailSystem(const std::string& what, DWORD error) {
+    throw SystemError(what + ": " + SystemMessage(error));
+}
+
+HANDLE HandleOf(std::FILE* stream) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// A UTF-8 sequence cut at the end of one write waits for the rest in the
+// next, so that the console gets whole characters.
+struct ConsoleCarry {
+    std::mutex lock;
+    std::string pending[3];  // by standard descriptor: 1 output, 2 error
+};
+ConsoleCarry& Carry() {
+    static ConsoleCarry carry;
+    return carry;
+}
+
+// The length of `text` without an unfinished UTF-8 sequence at its end.
+std::size_t WholeCharacters(std::string_view text) {
+    std::size_t back = 0;
+    while (back < text.size() && back < 4 &&
+           (static_cast<unsigned char>(text[text.size() - 1 - back]) & 0xC0) == 0x80) {
+        ++back;
+    }
+    if (back == text.size()) return text.size();
+    const auto lead = static_cast<unsigned char>(text[text.size() - 1 - back]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > back + 1 ? text.size() - 1 - back : text.size();
+}
+
+bool WriteConsoleText(HANDLE console, int descriptor, std::string_view text) {
+    std::lock_guard<std::mutex> hold(Carry().lock);
+    std::string& pending = Carry().pending[descriptor];
+    pending.append(text);
+    const std::size_t whole = WholeCharacters(pending);
+    const std::wstring wide = Wide(pending.substr(0, whole));
+    pending.erase(0, whole);
+    for (std::size_t at = 0; at < wide.size();) {
+        // Consoles take a limited amount in one call.
+        const DWORD chunk = DWORD(std::min<std::size_t>(wide.size() - at, 8192));
+        DWORD written = 0;
+        if (!WriteConsoleW(console, wide.data() + at, chunk, &written, nullptr) || written == 0) {
+            errno = EIO;
+            return false;
+        }
+        at += written;
+    }
+    return true;
+}
+
+// The files that the InputFiles of this process hold open, by their
+// identity on the volume, so that AtomicFile::Commit can find its own input.
+struct OpenInput {
+    const InputFile* input;
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+std::mutex openInputsLock;
+std::vector<OpenInput> openInputs;
+
+bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE file =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+}  // namespace
+
+void ReserveClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (_get_osfhandle(fd) != -1) continue;
+        // Reopened the wrong way round, each fails on use as a closed
+        // descriptor does.
+        const int reserved = _wopen(L"NUL", fd == 0 ? _O_WRONLY : _O_RDONLY);
+        if (reserved >= 0 && reserved != fd) {
+            _dup2(reserved, fd);
+            _close(reserved);
+        }
+    }
+}
+
+std::vector<std::string> StartProgram(int, char**) {
+    ReserveClosedStandardDescriptors();
+    for (std::FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) throw std::bad_alloc();
+    std::vector<std::string> args;
+    args.reserve(std::size_t(count));
+    for (int k = 0; k < count; ++k) args.push_back(Utf8(wide[k]));
+    LocalFree(wide);
+    return args;
+}
+
+bool IsTerminal(std::FILE* stream) {
+    return IsConsole(HandleOf(stream));
+}
+
+bool WriteText(std::FILE* stream, std::string_view text) {
+    if (text.empty()) return true;
+    const int descriptor = _fileno(stream);
+    if ((descriptor == 1 || descriptor == 2) && IsConsole(HandleOf(stream))) {
+        // What stdio holds goes first, so that the order stays.
+        std::fflush(stream);
+        return WriteConsoleText(HandleOf(stream), descriptor, text);
+    }
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+std::FILE* OpenTemporaryFile() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"tvx", 0, path)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    // "D": removed when closed.
+    std::FILE* file = _wfopen(path, L"w+bD");
+    if (!file) DeleteFileW(path);
+    return file;
+}
+
+InputFile::InputFile(const std::string& path) {
+    const bool useStdin = path.empty() || path == "-";
+    name_ = useStdin ? "standard input" : path;
+    stream_ = useStdin ? stdin : _wfopen(Wide(path).c_str(), L"rb");
+    if (!stream_) FailErrno("cannot open " + name_, errno);
+    owned_ = !useStdin;
+    const HANDLE handle = HandleOf(stream_);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info)) {
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (owned_) std::fclose(stream_);
+            stream_ = nullptr;
+            FailErrno("cannot read " + name_, EISDIR);
+        }
+        // A handle with a file position of its own: ReadAt must not move the stream's.
+        const HANDLE positional = ReOpenFile(
+            handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        if (positional != INVALID_HANDLE_VALUE) {
+            positionalHandle_ = positional;
+            regular_ = true;
+            size_ = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        }
+        if (owned_) {
+            const std::lock_guard<std::mutex> hold(openInputsLock);
+            openInputs.push_back(
+                {this, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow});
+        }
+    }
+}
+
+InputFile::~InputFile() {
+    {
+        const std::lock_guard<std::mutex> hold(openInputsLock);
+        std::erase_if(openInputs, [this](const OpenInput& open) { return open.input == this; });
+    }
+    if (positionalHandle_) CloseHandle(static_cast<HANDLE>(positionalHandle_));
+    if (owned_ && stream_) std::fclose(stream_);
+}
+
+std::size_t InputFile::ReadAt(void* buffer, std::size_t bytes, std::uint64_t offset) const {
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD got = 0;
+    const DWORD wanted = DWORD(std::min<std::size_t>(bytes, 1u << 30));
+    if (!ReadFile(static_cast<HANDLE>(positionalHandle_), buffer, wanted, &got, &at)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) return 0;
+        FailSystem("cannot read " + name_, error);
+    }
+    return got;
+}
+
+AtomicFile::AtomicFile(const std::string& path) : path_(path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::string candidate = folder + ".tvx-" + std::to_string(GetCurrentProcessId()) +
+                                      "-" + std::to_string(GetTickCount() + attempt);
+        const int fd = _wopen(Wide(candidate).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                              _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            temporary_ = candidate;
+            stream_ = _fdopen(fd, "wb");
+            if (stream_) return;
+            const int error = errno;
+            _close(fd);
+            _wunlink(Wide(temporary_).c_str());
+            temporary_.clear();
+            FailErrno("cannot write " + path, error);
+        }
+        if (errno != EEXIST || attempt >= 100) FailErrno("cannot write " + path, errno);
+    }
+}
+
+AtomicFile::~AtomicFile() {
+    if (stream_) std::fclose(stream_);
+    if (!temporary_.empty()) _wunlink(Wide(temporary_).c_str());
+}
+
+void AtomicFile::Commit() {
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    const bool written =
+        std::fflush(stream) == 0 && !std::ferror(stream) && _commit(_fileno(stream)) == 0;
+    const int error = errno;
+    if (std::fclose(stream) != 0 || !written) {
+        FailErrno("cannot write " + path_, written ? errno : error);
+    }
+    // An input of the same file has been read whole by now (tvx convert -o
+    // a.txt a.txt): closed, it no longer keeps the file from being replaced.
+    BY_HANDLE_FILE_INFORMATION target = {};
+    if (Identify(path_, &target)) {
+        const std::lock_guard<std::mutex> hold(openInputsLock);
+        for (const OpenInput& open : openInputs) {
+            if (open.volume != target.dwVolumeSerialNumber ||
+                open.indexHigh != target.nFileIndexHigh || open.indexLow != target.nFileIndexLow) {
+                continue;
+            }
+            auto* input = const_cast<InputFile*>(open.input);
+            if (input->positionalHandle_)
+                CloseHandle(static_cast<HANDLE>(input->positionalHandle_));
+            input->positionalHandle_ = nullptr;
+            if (input->stream_) std::fclose(input->stream_);
+            input->stream_ = nullptr;
+        }
+    }
+    if (!MoveFileExW(Wide(temporary_).c_str(), Wide(path_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        FailSystem("cannot write " + path_, GetLastError());
+    }
+    temporary_.clear();
+}
+
+}  // namespace tvx::cli::os

@@ -1,0 +1,80 @@
+// The JavaScript module under Node.js: the same results as the command-line
+// tool, whole or in pieces, and errors that say where.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const path = require("path");
+const { site, samplePath, cliConvert, READABLE, WRITABLE, sampleInputs, FOREIGN_SETTINGS } =
+    require("./support");
+
+const { load, TvxError } = require(path.join(site, "tvx_didazo.js"));
+const sample = fs.readFileSync(samplePath);
+
+test("converts text as the C++ API does", async () => {
+    const tvx = await load();
+    assert.equal(tvx.convertText("telugu", "ZAVUZORU", "UNICODE"), "తెలుగు");
+    assert.equal(tvx.convertText("తెలుగు", "UNICODE", "ZAVUZORU"), "telugu");
+    const nemeth = tvx.convertText("౧౨", "UNICODE", "BRAILLE", { TVX_KEY_BRL_NEMETH: "TRUE" });
+    assert.deepEqual(Buffer.from(nemeth, "latin1"),
+        cliConvert(Buffer.from("౧౨"), "UNICODE", "BRAILLE", { TVX_KEY_BRL_NEMETH: "TRUE" }));
+});
+
+test("every pair gives the tool's bytes, whole and in pieces", async () => {
+    const tvx = await load();
+    const inputs = sampleInputs(sample);
+    for (const foreign of FOREIGN_SETTINGS) {
+        const properties = { TVX_KEY_FOREIGN: foreign };
+        for (const from of READABLE) {
+            for (const to of WRITABLE) {
+                const pair = `${from} -> ${to}, foreign text ${foreign}`;
+                const expected = cliConvert(inputs[from], from, to, properties);
+                const whole = tvx.convertBytes(inputs[from], from, to, properties);
+                assert.deepEqual(Buffer.from(whole), expected, pair);
+                const text = tvx.convertText(
+                    inputs[from].toString(tvx.isWide(from) ? "utf8" : "latin1"), from, to, properties);
+                const asText = Buffer.from(text, tvx.isWide(to) ? "utf8" : "latin1");
+                assert.deepEqual(asText, expected, `${pair} as text`);
+                const stream = tvx.createStream(from, to, properties);
+                const parts = [];
+                for (let i = 0; i < inputs[from].length; i += 7) {
+                    parts.push(stream.write(inputs[from].subarray(i, i + 7)));
+                }
+                parts.push(stream.finish());
+                assert.deepEqual(Buffer.concat(parts), expected, `${pair} in pieces`);
+            }
+        }
+    }
+});
+
+test("bad input and bad pairs are refused with what and where", async () => {
+    const tvx = await load();
+    assert.throws(() => tvx.convertBytes(Buffer.from("ab\xffc", "latin1"), "UNICODE", "ZAVUZORU"),
+        (error) => error instanceof TvxError && error.offset === 2);
+    assert.throws(() => tvx.convertText("x", "BRAILLE", "UNICODE"),
+        (error) => error instanceof TvxError && /BRAILLE/.test(error.message));
+    assert.throws(() => tvx.convertText("x", "ZAVUZORU", "NOSUCH"), /Invalid output format/);
+    assert.throws(() => tvx.convertText("తె", "ZAVUZORU", "UNICODE"), /not a byte/);
+    assert.throws(() => tvx.createStream("UNICODE", "TVXKBD"), /TVXKBD/);
+});
+
+test("compares, sorts, names dates and charts keys", async () => {
+    const tvx = await load();
+    assert.equal(tvx.compare("అమ్మ", "Avu", "UNICODE", "ZAVUZORU"), -1);
+    assert.deepEqual(tvx.sortLines(["ఆవు", "అమ్మ", "అక్క"]), ["అక్క", "అమ్మ", "ఆవు"]);
+    assert.equal(tvx.dateNames("Monday, 5 March 2018"), "sOmavAraM, 5 mArci 2018");
+    assert.equal(tvx.dateNames("sOmavAraM", false), "MONDAY");
+    const chart = tvx.keyChart("ZAVUZORU");
+    assert.ok(chart.some((e) => e.keys === "kh" && e.text === "ఖ్" && e.category === "consonant"));
+    assert.throws(() => tvx.keyChart("UNICODE"), TvxError);
+});
+
+test("lists formats with descriptions and the known properties", async () => {
+    const tvx = await load();
+    const formats = tvx.formats();
+    assert.deepEqual(formats.map((f) => f.name), [...new Set([...READABLE, ...WRITABLE])]);
+    assert.ok(formats.every((f) => f.description.length > 0));
+    const keys = tvx.properties().map((p) => p.key);
+    assert.ok(keys.includes("TVX_KEY_BRL_NEMETH") && keys.includes("TVX_KEY_LANGUAGE"));
+});
+

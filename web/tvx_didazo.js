@@ -1,0 +1,227 @@
+// tvx_didazo in JavaScript: the library compiled to WebAssembly, with plain
+// JavaScript values at its edge. One file for pages (a global TvxDidazo),
+// workers (importScripts) and Node.js (require).
+//
+// Text values: a wide format's text is any JavaScript string; a narrow
+// format's text is a string of characters U+0000 to U+00FF, one per byte
+// (so the bytes of ANSI or TVXCODE survive). Byte values (Uint8Array) are
+// what a file holds: UTF-8 for wide formats, the raw bytes for narrow ones,
+// exactly as `tvx convert` reads and writes them.
+(function (root, factory) {
+    if (typeof module === "object" && module.exports) {
+        module.exports = factory(require("./tvx_didazo_wasm.js"), true);
+    } else {
+        root.TvxDidazo = factory(root.TvxDidazoWasm, false);
+    }
+})(typeof self !== "undefined" ? self : this, function (createWasm, inNode) {
+    "use strict";
+
+    class TvxError extends Error {
+        // offset: the byte where the input went wrong (the message says it
+        // too); undefined when the error is not about a place in the input.
+        constructor(message, offset) {
+            super(message);
+            this.name = "TvxError";
+            this.offset = offset;
+        }
+    }
+
+    function unwrap(result) {
+        if (result && typeof result === "object" && "error" in result) {
+            throw new TvxError(result.error, result.offset);
+        }
+        return result;
+    }
+
+    const latin1 = {
+        decode(bytes) {
+            let text = "";
+            for (let i = 0; i < bytes.length; i += 8192) {
+                text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+            }
+            return text;
+        },
+        encode(text) {
+            const bytes = new Uint8Array(text.length);
+            for (let i = 0; i < text.length; i++) {
+                const code = text.charCodeAt(i);
+                if (code > 0xff) {
+                    throw new TvxError(
+                        `Character U+${code.toString(16).toUpperCase().padStart(4, "0")} at ` +
+                            `position ${i} is not a byte of an 8-bit format`
+                    );
+                }
+                bytes[i] = code;
+            }
+            return bytes;
+        },
+    };
+    const utf16 = new TextDecoder("utf-16le");
+
+    class Tvx {
+        constructor(wasm) {
+            this.wasm = wasm;
+            this.formatList = wasm.formats();
+            this.byName = new Map(this.formatList.map((f) => [f.name, f]));
+        }
+
+        version() {
+            return this.wasm.version();
+        }
+        // [{name, wide, readable, writable, comparable, description}]
+        formats() {
+            return this.formatList.map((f) => ({ ...f }));
+        }
+        // [{key, values, description}]
+        properties() {
+            return this.wasm.knownProperties();
+        }
+        isWide(name) {
+            const format = this.byName.get(String(name).toUpperCase());
+            return format ? format.wide : false;
+        }
+
+        // Runs fn(pointer) with `units` copied into the module's memory.
+        withInput(units, fn) {
+            const pointer = this.wasm._malloc(Math.max(units.byteLength, 1));
+            try {
+                const view =
+                    units.BYTES_PER_ELEMENT === 2
+                        ? new Uint16Array(this.wasm.HEAPU8.buffer, pointer, units.length)
+                        : new Uint8Array(this.wasm.HEAPU8.buffer, pointer, units.length);
+                view.set(units);
+                return fn(pointer);
+            } finally {
+                this.wasm._free(pointer);
+            }
+        }
+
+        // The text of a format in the units the library takes.
+        unitsOf(text, format) {
+            if (this.isWide(format)) {
+                const units = new Uint16Array(text.length);
+                for (let i = 0; i < text.length; i++) units[i] = text.charCodeAt(i);
+                return units;
+            }
+            return latin1.encode(text);
+        }
+
+        // Text in, text out (see the top of the file for what a text is).
+        convertText(text, from, to, properties = {}) {
+            const units = this.unitsOf(String(text), from);
+            const result = unwrap(
+                this.withInput(units, (pointer) =>
+                    this.wasm.convert(String(from), String(to), properties, pointer, units.length)
+                )
+            );
+            return this.isWide(to) ? utf16.decode(result.output) : latin1.decode(result.output);
+        }
+
+        // Bytes in, bytes out: what `tvx convert` gives for the same file.
+        convertBytes(bytes, from, to, properties = {}) {
+            const stream = this.createStream(from, to, properties);
+            try {
+                const head = stream.write(bytes);
+                const tail = stream.finish();
+                const whole = new Uint8Array(head.length + tail.length);
+                whole.set(head);
+                whole.set(tail, head.length);
+                return whole;
+            } finally {
+                stream.close();
+            }
+        }
+
+        // A converter for a text that arrives in pieces: write(bytes) and
+        // finish() return the output so far; close() frees it (finish does too).
+        createStream(from, to, properties = {}) {
+            const stream = new this.wasm.Stream(String(from), String(to), properties);
+            const error = stream.error();
+            if (error) {
+                stream.delete();
+                throw new TvxError(error);
+            }
+            const tvx = this;
+            let open = true;
+            return {
+                write(bytes) {
+                    return unwrap(
+                        tvx.withInput(bytes, (pointer) => stream.write(pointer, bytes.length))
+                    ).output;
+                },
+                finish() {
+                    try {
+                        return unwrap(stream.finish()).output;
+                    } finally {
+                        this.close();
+                    }
+                },
+                consumed() {
+                    return open ? stream.consumed() : 0;
+                },
+                close() {
+                    if (open) stream.delete();
+                    open = false;
+                },
+            };
+        }
+
+        // Telugu dictionary order: -1, 0 or 1.
+        compare(first, second, firstFormat = "UNICODE", secondFormat = firstFormat) {
+            const a = this.unitsOf(String(first), firstFormat);
+            const b = this.unitsOf(String(second), secondFormat);
+            return unwrap(
+                this.withInput(a, (pa) =>
+                    this.withInput(b, (pb) =>
+                        this.wasm.compare(
+                            String(firstFormat), pa, a.length,
+                            String(secondFormat), pb, b.length
+                        )
+                    )
+                )
+            );
+        }
+
+        // A sorted copy of the lines (stable: equal lines keep their order).
+        sortLines(lines, format = "UNICODE") {
+            return [...lines].sort((a, b) => this.compare(a, b, format));
+        }
+
+        // Weekday, month and AM/PM names: English to romanised Telugu
+        // (fromEnglish) or back.
+        dateNames(text, fromEnglish = true) {
+            const bytes = latin1.encode(String(text));
+            const result = unwrap(
+                this.withInput(bytes, (pointer) =>
+                    this.wasm.dateNames(pointer, bytes.length, Boolean(fromEnglish))
+                )
+            );
+            return latin1.decode(result);
+        }
+
+        // [{keys, text, category}]: the keys of ZAVUZORU, TVXKBD or INSCRIPT
+        // and the Unicode text each gives.
+        keyChart(format, properties = {}) {
+            return unwrap(this.wasm.keyChart(String(format), properties)).map((entry) => ({
+                keys: latin1.decode(entry.keys),
+                text: utf16.decode(entry.text),
+                category: entry.category,
+            }));
+        }
+    }
+
+    // Loads the WebAssembly module; options go to the module factory
+    // (e.g. locateFile to find the .wasm file elsewhere).
+    async function load(options = {}) {
+        const settings = { ...options };
+        if (inNode && !settings.wasmBinary) {
+            const path = require("path");
+            settings.wasmBinary = require("fs").readFileSync(
+                path.join(__dirname, "tvx_didazo_wasm.wasm")
+            );
+        }
+        return new Tvx(await createWasm(settings));
+    }
+
+    return { load, TvxError, latin1 };
+});
