@@ -442,9 +442,8 @@ int RunConvert(const Arguments& args, api::Properties properties) {
     const api::ForeignLoss loss = cli::Convert(in, out, options);
     out.Commit();
     if (loss.count > 0) {
-        Complain(std::to_string(loss.count) +
-                 " characters of foreign text could not be written in " +
-                 api::FormatName(options.to));
+        Complain(std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters") +
+                 " of foreign text could not be written in " + api::FormatName(options.to));
     }
     return kExitOk;
 }

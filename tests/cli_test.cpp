@@ -308,6 +308,8 @@ TEST(Cli, ForeignTextThatCannotBeWrittenIsCountedOrRefused) {
     EXPECT_EQ(counted.status, 0);
     EXPECT_FALSE(counted.out.empty());
     EXPECT_EQ(counted.err, "tvx: 9 characters of foreign text could not be written in ANSI\n");
+    EXPECT_EQ(RunCli("convert --from UNICODE --to ANSI", "ఆ 😀\n").err,
+              "tvx: 1 character of foreign text could not be written in ANSI\n");
 
     const auto strict = RunCli("convert --strict --from UNICODE --to ANSI", lines);
     EXPECT_EQ(strict.status, 1);

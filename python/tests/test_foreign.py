@@ -36,7 +36,8 @@ def test_every_output_as_tvx_convert_gives_it(tmp_path, tvx_cli, target, foreign
     assert (out.encode("utf-8") if isinstance(out, str) else out) == done.stdout
     # tvx says how many characters it could not carry; so does the package
     if lost:
-        assert f"tvx: {lost} characters of foreign text" in done.stderr.decode()
+        noun = "character" if lost == 1 else "characters"
+        assert f"tvx: {lost} {noun} of foreign text" in done.stderr.decode()
     else:
         assert done.stderr == b""
 
