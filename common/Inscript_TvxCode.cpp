@@ -8,8 +8,8 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "common/Inscript_TvxCode";
-constexpr int kLineUnknownAddSelector = 215;
-constexpr int kLineUnknownLookupSelector = 285;
+constexpr int kRecordUnknownAddSelector = 215;
+constexpr int kRecordUnknownLookupSelector = 285;
 
 constexpr const char* kLanguageKey = "TVX_KEY_LANGUAGE";
 
@@ -109,7 +109,7 @@ unsigned char Adjusted(Language language, int selector, unsigned char code) {
 
 Inscript_TvxCode::Inscript_TvxCode()
     : groups_({kIndependentVowelKeys, kVowelSignKeys, kConsonantKeys, kOtherKeys},
-              {kSourceUnit, kLineUnknownAddSelector, kLineUnknownLookupSelector}) {}
+              {kSourceUnit, kRecordUnknownAddSelector, kRecordUnknownLookupSelector}) {}
 
 void Inscript_TvxCode::BuildTables() {
     groups_.AddRows(kOtherKeys, kOtherRows, kBothDirections);

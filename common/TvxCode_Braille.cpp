@@ -8,10 +8,10 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "common/TvxCode_Braille";
-constexpr int kLineNoCursor = 33;
-constexpr int kLineNoSeparators = 34;
-constexpr int kLineUnknownAddGroup = 92;
-constexpr int kLineUnknownLookupGroup = 116;
+constexpr int kRecordNoCursor = 33;
+constexpr int kRecordNoSeparators = 34;
+constexpr int kRecordUnknownAddGroup = 92;
+constexpr int kRecordUnknownLookupGroup = 116;
 
 constexpr const char* kNemethKey = "TVX_KEY_BRL_NEMETH";
 constexpr const char* kSubscriptKey = "TVX_KEY_BRL_SUBSCRIPT";
@@ -245,7 +245,7 @@ bool IsSeparator(unsigned char code, const unsigned char* separators) {
 // The tables in the order in which they are held and filled.
 TvxCode_Braille::TvxCode_Braille()
     : groups_({kVowels, kConsonants, kSymbols, kDecimalPoint, kNemethSymbols},
-              {kSourceUnit, kLineUnknownAddGroup, kLineUnknownLookupGroup}) {}
+              {kSourceUnit, kRecordUnknownAddGroup, kRecordUnknownLookupGroup}) {}
 
 void TvxCode_Braille::BuildTables() {
     // Forward only: there is no Braille reader.
@@ -277,11 +277,11 @@ int TvxCode_Braille::NextWord(const unsigned char** cursor, unsigned char* word,
                               unsigned char* separator, const unsigned char* separators,
                               bool quoteAware) {
     if (!cursor || !*cursor) {
-        ReportAssert(kSourceUnit, kLineNoCursor, 0);
+        ReportAssert(kSourceUnit, kRecordNoCursor, 0);
         return 0;
     }
     if (!separators) {
-        ReportAssert(kSourceUnit, kLineNoSeparators, 0);
+        ReportAssert(kSourceUnit, kRecordNoSeparators, 0);
         return 0;
     }
     const unsigned char* text = *cursor;

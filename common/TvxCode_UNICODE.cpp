@@ -9,12 +9,12 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "common/TvxCode_UNICODE";
-constexpr int kLineVowelKey = 25;
-constexpr int kLineVowelSignKey = 29;
-constexpr int kLineConsonantKey = 33;
-constexpr int kLineOtherKey = 37;
-constexpr int kLineUnknownGroupAdd = 41;
-constexpr int kLineUnknownGroupLookup = 142;
+constexpr int kRecordVowelKey = 25;
+constexpr int kRecordVowelSignKey = 29;
+constexpr int kRecordConsonantKey = 33;
+constexpr int kRecordOtherKey = 37;
+constexpr int kRecordUnknownGroupAdd = 41;
+constexpr int kRecordUnknownGroupLookup = 142;
 
 // Whether a key suits its group; the line that reports a misfit.
 bool KeySuitsGroup(int group, std::basic_string_view<unsigned char> code, int& line) {
@@ -22,16 +22,16 @@ bool KeySuitsGroup(int group, std::basic_string_view<unsigned char> code, int& l
     const bool consonant = !code.empty() && IsConsonantCode(code[0]);
     switch (group) {
         case kGroupVowels:
-            line = kLineVowelKey;
+            line = kRecordVowelKey;
             return vowel;
         case kGroupVowelSigns:
-            line = kLineVowelSignKey;
+            line = kRecordVowelSignKey;
             return vowel;
         case kGroupConsonants:
-            line = kLineConsonantKey;
+            line = kRecordConsonantKey;
             return consonant;
         case kGroupOther:
-            line = kLineOtherKey;
+            line = kRecordOtherKey;
             return !vowel && !consonant;
         default:
             return true;
@@ -77,7 +77,7 @@ void TvxCode_UNICODE::Add(int group, std::basic_string_view<unsigned char> code,
                           std::u16string_view text, int direction) {
     CConversionByte2Word* table = Table(group);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineUnknownGroupAdd, 0);
+        ReportAssert(kSourceUnit, kRecordUnknownGroupAdd, 0);
         return;
     }
     int line = 0;
@@ -110,7 +110,7 @@ int TvxCode_UNICODE::LookupCode(int group, const unsigned char* code, char16_t* 
 int TvxCode_UNICODE::LookupText(int group, const char16_t* text, unsigned char* out) const {
     const CConversionByte2Word* table = Table(group);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineUnknownGroupLookup, 0);
+        ReportAssert(kSourceUnit, kRecordUnknownGroupLookup, 0);
         CopyOut(out, std::basic_string_view<unsigned char>());
         return 0;
     }

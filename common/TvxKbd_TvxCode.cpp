@@ -6,8 +6,8 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "common/TvxKbd_TvxCode";
-constexpr int kLineUnknownAddSelector = 59;
-constexpr int kLineUnknownLookupSelector = 179;
+constexpr int kRecordUnknownAddSelector = 59;
+constexpr int kRecordUnknownLookupSelector = 179;
 
 constexpr unsigned char kShiftedViramaKey = 'F';
 constexpr unsigned char kNonJoinerKey = '^';
@@ -16,7 +16,7 @@ constexpr unsigned char kJoinerKey = '&';
 
 TvxKbd_TvxCode::TvxKbd_TvxCode()
     : groups_({kVowelKeys, kConsonantKeys, kOtherKeys},
-              {kSourceUnit, kLineUnknownAddSelector, kLineUnknownLookupSelector}) {}
+              {kSourceUnit, kRecordUnknownAddSelector, kRecordUnknownLookupSelector}) {}
 
 const CConversionByte2Byte* TvxKbd_TvxCode::Group(int selector) const {
     return groups_.Table(selector);

@@ -1,7 +1,7 @@
 // The tables of a converter that holds one table per group and addresses
 // them by group selector. A selector that names no group is a programming
 // error of the converter: it is recorded in the diagnostic log with the
-// converter's source unit and line, the row is ignored and a look-up finds
+// converter's source unit and record id, the row is ignored and a look-up finds
 // nothing.
 #pragma once
 
@@ -15,8 +15,8 @@ namespace tvx {
 
 struct GroupFaultReport {
     const char* sourceUnit;
-    int addLine;     // an Add with an unknown selector
-    int lookupLine;  // a look-up with an unknown selector
+    int addRecord;     // an Add with an unknown selector
+    int lookupRecord;  // a look-up with an unknown selector
 };
 
 template <std::size_t N>
@@ -30,7 +30,7 @@ class TableGroups {
     void Add(int selector, ByteSeq key, ByteSeq value, int direction) {
         const int index = IndexOf(selector);
         if (index < 0) {
-            ReportAssert(report_.sourceUnit, report_.addLine, 0);
+            ReportAssert(report_.sourceUnit, report_.addRecord, 0);
             return;
         }
         tables_[std::size_t(index)].Add(key.view(), value.view(), direction, kOrdered);
@@ -44,7 +44,7 @@ class TableGroups {
     const CConversionByte2Byte* Table(int selector) const {
         const int index = IndexOf(selector);
         if (index < 0) {
-            ReportAssert(report_.sourceUnit, report_.lookupLine, 0);
+            ReportAssert(report_.sourceUnit, report_.lookupRecord, 0);
             return nullptr;
         }
         return &tables_[std::size_t(index)];

@@ -10,9 +10,9 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "tvx_didazo/Zavuzoru_TvxCode";
-constexpr int kLineAdd = 205;
-constexpr int kLineReadLookup = 281;
-constexpr int kLineWriteLookup = 406;
+constexpr int kRecordAdd = 205;
+constexpr int kRecordReadLookup = 281;
+constexpr int kRecordWriteLookup = 406;
 
 // Tables in order of addition. Within one code, the first spelling listed is
 // the one the writer produces among spellings of equal length.
@@ -116,7 +116,7 @@ void Zavuzoru_TvxCode::Add(int selector, const ByteRow* rows, std::size_t count,
     CConversionByte2Byte* table = Table(selector);
     for (std::size_t i = 0; i < count; ++i) {
         if (!table) {
-            ReportAssert(kSourceUnit, kLineAdd, 0);
+            ReportAssert(kSourceUnit, kRecordAdd, 0);
             continue;
         }
         table->Add(rows[i].key.view(), rows[i].value.view(), direction, kOrdered);
@@ -127,7 +127,7 @@ const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(
     int selector, const unsigned char* text) const {
     const CConversionByte2Byte* table = Table(selector);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineReadLookup, 0);
+        ReportAssert(kSourceUnit, kRecordReadLookup, 0);
         return nullptr;
     }
     return table->FindForward(text);
@@ -137,7 +137,7 @@ const CConversionByte2Byte::ReverseRow* Zavuzoru_TvxCode::FindCode(
     int selector, const unsigned char* code) const {
     const CConversionByte2Byte* table = Table(selector);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineWriteLookup, 0);
+        ReportAssert(kSourceUnit, kRecordWriteLookup, 0);
         return nullptr;
     }
     return table->FindReverse(code);

@@ -7,8 +7,8 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "tvx_didazo/tvx_didazo";
-constexpr int kLineFirstFormat = 475;
-constexpr int kLineSecondFormat = 518;
+constexpr int kRecordFirstFormat = 475;
+constexpr int kRecordSecondFormat = 518;
 }  // namespace
 
 bool ToCollationCode(const tvx_telapai& module, Workspace& workspace, Format format,
@@ -48,11 +48,11 @@ int CompareWith(const tvx_telapai& module, Workspace& workspace, Format format1,
     char16_t* first = workspace.wide(0);
     char16_t* second = workspace.wide(1);
     if (!ToCollationCode(module, workspace, format1, text1, a, first)) {
-        ReportAssert(kSourceUnit, kLineFirstFormat, 0);
+        ReportAssert(kSourceUnit, kRecordFirstFormat, 0);
         return -1;
     }
     if (!ToCollationCode(module, workspace, format2, text2, b, second)) {
-        ReportAssert(kSourceUnit, kLineSecondFormat, 0);
+        ReportAssert(kSourceUnit, kRecordSecondFormat, 0);
         return -1;
     }
     const int length1 = TextLength(first);

@@ -13,8 +13,8 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "tvx_didazo/tvx_didazo";
-constexpr int kLineNoReader = 337;
-constexpr int kLineNoWriter = 377;
+constexpr int kRecordNoReader = 337;
+constexpr int kRecordNoWriter = 377;
 
 std::atomic<int> failingAllocations{0};
 std::atomic<int> allocationsBeforeFailing{0};
@@ -272,7 +272,7 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
         in == Format::Inscript || in == Format::Iso15919Ansi || in == Format::Iso15919;
     if (!RunReader(module, properties, in, input, n, normalise ? second : pivot, size,
                    keep ? &foreign : nullptr)) {
-        ReportAssert(kSourceUnit, kLineNoReader, 0);
+        ReportAssert(kSourceUnit, kRecordNoReader, 0);
         return false;
     }
     if (normalise) NormaliseTvxCode(module.normaliser, second, -1, pivot, size);
@@ -316,7 +316,7 @@ int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
             break;
         case Format::TvxKbd:
         case Format::Inscript:
-            ReportAssert(kSourceUnit, kLineNoWriter, 0);
+            ReportAssert(kSourceUnit, kRecordNoWriter, 0);
             return 0;
     }
     return capacity > 0 ? FormatTextLength(out, output) : 0;
