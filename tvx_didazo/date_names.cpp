@@ -92,12 +92,12 @@ void ConvertDateNamesWith(const tvx_telapai& module, Workspace& workspace,
                           const unsigned char* input, int fromEnglish, unsigned char* output,
                           int capacity) {
     output[0] = 0;
-    unsigned char* source = workspace.buffer(1);
+    unsigned char* source = workspace.bytes(WorkspaceBuffer::kStaging);
     const int size = workspace.size();
     if (fromEnglish) {
         CopyUpperCase(input, source, size);
     } else {
-        NormaliseTelugu(module.zavuzoru, input, workspace.buffer(0), source, size);
+        NormaliseTelugu(module.zavuzoru, input, workspace.pivot(), source, size);
     }
     const DateNameTable& table = module.dateNames;
     RunDriver(source, -1, output, capacity,
