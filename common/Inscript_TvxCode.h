@@ -26,23 +26,20 @@ class Inscript_TvxCode {
     // The language variants of the layout, chosen by "TVX_KEY_LANGUAGE".
     enum class Language { kPlain, kMarathi, kBengali, kAssamese };
 
-    Inscript_TvxCode();
+    explicit Inscript_TvxCode(TableFill fill = TableFill::kBuiltIn);
     Inscript_TvxCode(const Inscript_TvxCode&) = delete;
     Inscript_TvxCode& operator=(const Inscript_TvxCode&) = delete;
-
-    // Fills the layout tables; called once at start-up.
-    void BuildTables();
 
     // Key text -> TVXCODE (not yet normalised). The keyboard language is read
     // from "TVX_KEY_LANGUAGE" in `properties` at the start of the call; a
     // key that was never set means the plain layout.
-    int ToTvxCode(const PropertyStore& properties, const unsigned char* keys, int length,
-                  unsigned char* out, int capacity, ForeignText* foreign = nullptr) const;
+    int ReadText(const PropertyStore& properties, const unsigned char* keys, int length,
+                 unsigned char* out, int capacity, ForeignText* foreign = nullptr) const;
 
     // One step at `keys` in the given language: appends the codes read to
     // `piece` and returns the bytes consumed (at least 1 before the
     // terminator).
-    int ReadStep(Language language, const unsigned char* keys, Piece<unsigned char>& piece) const;
+    int ReadUnit(Language language, const unsigned char* keys, Piece<unsigned char>& piece) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
     void AddEntry(int selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);

@@ -243,11 +243,10 @@ bool IsSeparator(unsigned char code, const unsigned char* separators) {
 }  // namespace
 
 // The tables in the order in which they are held and filled.
-TvxCode_Braille::TvxCode_Braille()
+TvxCode_Braille::TvxCode_Braille(TableFill fill)
     : groups_({kVowels, kConsonants, kSymbols, kDecimalPoint, kNemethSymbols},
-              {kSourceUnit, kRecordUnknownAddGroup, kRecordUnknownLookupGroup}) {}
-
-void TvxCode_Braille::BuildTables() {
+              {kSourceUnit, kRecordUnknownAddGroup, kRecordUnknownLookupGroup}) {
+    if (fill == TableFill::kEmpty) return;
     // Forward only: there is no Braille reader.
     groups_.AddRows(kVowels, kVowelCells, kForwardOnly);
     groups_.AddRows(kConsonants, kConsonantCells, kForwardOnly);

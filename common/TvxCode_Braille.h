@@ -47,12 +47,9 @@ class TvxCode_Braille {
         bool latinLetters = false;  // kForeignMark and a Latin letter stand for that letter
     };
 
-    TvxCode_Braille();
+    explicit TvxCode_Braille(TableFill fill = TableFill::kBuiltIn);
     TvxCode_Braille(const TvxCode_Braille&) = delete;
     TvxCode_Braille& operator=(const TvxCode_Braille&) = delete;
-
-    // Fills the five tables; called once at start-up.
-    void BuildTables();
 
     // TVXCODE (to its terminator) -> Braille cells. The options are read from
     // `properties` at the start of the call. A quotation is closed at the

@@ -207,18 +207,15 @@ constexpr unsigned char kColonBeforeHa[] = {KA, GA, CA, JA, TTA, DDA, TA, DA, PA
 
 }  // namespace
 
-TvxCode_iso15919::TvxCode_iso15919() = default;
+TvxCode_iso15919::TvxCode_iso15919() {
+    static constexpr unsigned char kCandrabindu[] = {CANDRABINDU, 0};
+    static constexpr char16_t kNWithBreve[] = {0x006E, 0x0306, 0};
+    table_.Add(kCandrabindu, kNWithBreve, kBothDirections, kOrdered);
+    table_.AddRows(kIso15919Rows);
+}
 
 bool TvxCode_iso15919::NeedsColonBeforeHa(unsigned char code) {
     return IsOneOf(kColonBeforeHa, code);
-}
-
-void TvxCode_iso15919::AddEntry(const unsigned char* code, const char16_t* text, int direction) {
-    table_.Add(code, text, direction, kOrdered);
-}
-
-void TvxCode_iso15919::BuildTable() {
-    table_.AddRows(kIso15919Rows);
 }
 
 int TvxCode_iso15919::WriteUnit(const unsigned char* code, Piece<char16_t>& piece) const {

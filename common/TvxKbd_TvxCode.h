@@ -35,12 +35,12 @@ class TvxKbd_TvxCode {
     TvxKbd_TvxCode& operator=(const TvxKbd_TvxCode&) = delete;
 
     // Key text -> TVXCODE. Returns the input bytes consumed.
-    int ToTvxCode(const unsigned char* keys, int length, unsigned char* out, int capacity,
-                  ForeignText* foreign = nullptr) const;
+    int ReadText(const unsigned char* keys, int length, unsigned char* out, int capacity,
+                 ForeignText* foreign = nullptr) const;
 
     // One step at `keys`: appends the codes read to `piece`, tells what they
     // are and returns the bytes consumed (at least 1 before the terminator).
-    int ReadStep(const unsigned char* keys, Piece<unsigned char>& piece, PieceKind& kind) const;
+    int ReadUnit(const unsigned char* keys, Piece<unsigned char>& piece, PieceKind& kind) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
     void AddEntry(int selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);

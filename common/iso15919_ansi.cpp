@@ -3,7 +3,8 @@
 #include "common/transliteration_step.h"
 #include "common/tvxcode.h"
 
-namespace tvx::iso15919_ansi {
+namespace tvx {
+namespace iso15919_ansi {
 
 namespace {
 
@@ -173,41 +174,37 @@ bool NeedsColonBeforeHa(unsigned char code) {
     return IsOneOf(kColonBeforeHa, code);
 }
 
-void AddEntry(Iso15919AnsiTable& table, const unsigned char* code, const unsigned char* bytes,
-              int direction) {
-    table.Add(code, bytes, direction, kOrdered);
+}  // namespace iso15919_ansi
+
+Iso15919AnsiTable::Iso15919AnsiTable() {
+    Add(ByteSeq{CANDRABINDU}.view(), ByteSeq{0xD1}.view(), kBothDirections, kOrdered);
+    AddRows(iso15919_ansi::kIso15919AnsiRows);
 }
 
-void BuildTable(Iso15919AnsiTable& table) {
-    table.AddRows(kIso15919AnsiRows);
+int Iso15919AnsiTable::WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const {
+    return WriteTransliterationUnit(*this, &iso15919_ansi::NeedsColonBeforeHa, code, piece);
 }
 
-int WriteUnit(const Iso15919AnsiTable& table, const unsigned char* code,
-              Piece<unsigned char>& piece) {
-    return WriteTransliterationUnit(table, &NeedsColonBeforeHa, code, piece);
+int Iso15919AnsiTable::ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const {
+    return ReadTransliterationUnit(*this, text, piece);
 }
 
-int ReadUnit(const Iso15919AnsiTable& table, const unsigned char* text,
-             Piece<unsigned char>& piece) {
-    return ReadTransliterationUnit(table, text, piece);
-}
-
-int WriteText(const Iso15919AnsiTable& table, const unsigned char* code, int length,
-              unsigned char* out, int capacity) {
+int Iso15919AnsiTable::WriteText(const unsigned char* code, int length, unsigned char* out,
+                                 int capacity) const {
     return RunDriver(code, length, out, capacity,
-                     [&table](const unsigned char* at, Piece<unsigned char>& piece) {
-                         return WriteUnit(table, at, piece);
+                     [&table = *this](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return table.WriteUnit(at, piece);
                      });
 }
 
-int ReadText(const Iso15919AnsiTable& table, const unsigned char* text, int length,
-             unsigned char* out, int capacity, ForeignText* foreign) {
+int Iso15919AnsiTable::ReadText(const unsigned char* text, int length, unsigned char* out,
+                                int capacity, ForeignText* foreign) const {
     return RunDriver(
         text, length, out, capacity,
-        [&table](const unsigned char* at, Piece<unsigned char>& piece) {
-            return ReadUnit(table, at, piece);
+        [&table = *this](const unsigned char* at, Piece<unsigned char>& piece) {
+            return table.ReadUnit(at, piece);
         },
         foreign);
 }
 
-}  // namespace tvx::iso15919_ansi
+}  // namespace tvx

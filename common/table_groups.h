@@ -13,6 +13,10 @@
 
 namespace tvx {
 
+// Whether a converter's constructor fills its tables with the built-in rows;
+// only a test of what a converter does with a faulty row starts empty.
+enum class TableFill { kBuiltIn, kEmpty };
+
 struct GroupFaultReport {
     const char* sourceUnit;
     int addRecord;     // an Add with an unknown selector

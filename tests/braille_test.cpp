@@ -70,7 +70,6 @@ void SetExportedOption(Option option) {
 
 class BrailleWriter : public ::testing::Test {
   protected:
-    void SetUp() override { writer_.BuildTables(); }
     void TearDown() override { SetExportedOption(Option::kNone); }
     std::string Write(const std::string& codes, Option option = Option::kNone,
                       int capacity = 8192) const {
@@ -381,7 +380,7 @@ TEST(BrailleProperties, ConcurrentCallsKeepTheirOwnOptions) {
 using BrailleAssertions = test::AssertLogTest;
 
 TEST_F(BrailleAssertions, UnknownGroupsAreLogged) {
-    TvxCode_Braille writer;
+    TvxCode_Braille writer(TableFill::kEmpty);
     writer.AddEntry(10, {KA}, {0x4B});
     EXPECT_NE(LogText().find(AssertRecord("common/TvxCode_Braille", 92)), std::string::npos);
     const unsigned char ka[] = {KA, 0};

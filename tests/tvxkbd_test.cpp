@@ -16,8 +16,7 @@ using test::Bytes;
 
 std::string Read(const TvxKbd_TvxCode& reader, const std::string& keys, int capacity = 256) {
     std::vector<unsigned char> out(static_cast<std::size_t>(capacity), 0xEE);
-    reader.ToTvxCode(reinterpret_cast<const unsigned char*>(keys.c_str()), -1, out.data(),
-                     capacity);
+    reader.ReadText(reinterpret_cast<const unsigned char*>(keys.c_str()), -1, out.data(), capacity);
     return reinterpret_cast<const char*>(out.data());
 }
 
@@ -135,7 +134,7 @@ TEST(TvxKbdReader, StepTellsThePieceKind) {
         Piece<unsigned char> piece;
         Kind kind = Kind::kOther;
         const int consumed =
-            reader.ReadStep(reinterpret_cast<const unsigned char*>(c.keys), piece, kind);
+            reader.ReadUnit(reinterpret_cast<const unsigned char*>(c.keys), piece, kind);
         EXPECT_EQ(consumed, c.consumed) << c.keys;
         EXPECT_EQ(std::string(piece.view().begin(), piece.view().end()), c.piece) << c.keys;
         EXPECT_EQ(kind, c.kind) << c.keys;

@@ -995,7 +995,7 @@ int Tel_TvxCode_Glyph::WriteText(const unsigned char* code, int length, unsigned
                                  int capacity) const {
     return RunDriver(
         code, length, out, capacity,
-        [this](const unsigned char* at, GlyphPiece& piece) { return GlyphPieceStep(at, piece); });
+        [this](const unsigned char* at, GlyphPiece& piece) { return WritePiece(at, piece); });
 }
 
 // One piece: the glyphs of the accent marks that follow the unit, then the
@@ -1005,7 +1005,7 @@ int Tel_TvxCode_Glyph::WriteText(const unsigned char* code, int length, unsigned
 // would not fit with the unit, the piece takes as many as fit and the rest
 // stay in the text: the next piece starts at the first of them and writes
 // them by the same rule, so every piece fits and no accent is lost.
-int Tel_TvxCode_Glyph::GlyphPieceStep(const unsigned char* code, GlyphPiece& piece) const {
+int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) const {
     GlyphPiece unit;
     int consumed = WriteUnit(code, unit);
     if (code[0] >= kFirstPrintable) {
@@ -1135,7 +1135,7 @@ int Tel_TvxCode_Glyph::ReadText(const unsigned char* glyphs, int length, unsigne
     return RunDriver(
         glyphs, length, out, capacity,
         [this, &state](const unsigned char* at, GlyphPiece& piece) {
-            return CodePieceStep(state, at, piece);
+            return ReadPiece(state, at, piece);
         },
         [&state](GlyphPiece& piece) {
             if (state.pendingAccent) piece.push(state.pendingAccent);
@@ -1147,8 +1147,8 @@ int Tel_TvxCode_Glyph::ReadText(const unsigned char* glyphs, int length, unsigne
 // accent glyph stands before its syllable, so it is held until the next unit
 // that is a letter or a sign has been written; a control run or a byte that
 // starts nothing releases it in place, and so does a second accent.
-int Tel_TvxCode_Glyph::CodePieceStep(ReadState& state, const unsigned char* glyphs,
-                                     GlyphPiece& piece) const {
+int Tel_TvxCode_Glyph::ReadPiece(ReadState& state, const unsigned char* glyphs,
+                                 GlyphPiece& piece) const {
     if (glyphs[0] == kMarkerFE || glyphs[0] == kMarkerFD) return 1;
     GlyphPiece unit;
     const int consumed = ReadUnit(state, glyphs, unit);

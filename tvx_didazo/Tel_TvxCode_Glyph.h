@@ -108,8 +108,8 @@ class Tel_TvxCode_Glyph {
     const CConversionByte2Byte* TableOfGroup(int group) const;
     CConversionByte2Byte* TableOfGroup(int group);
     const CConversionByte2Byte* SyllableTableOf(unsigned char consonant) const;
-    int GlyphPieceStep(const unsigned char* code, GlyphPiece& piece) const;
-    int CodePieceStep(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
+    int WritePiece(const unsigned char* code, GlyphPiece& piece) const;
+    int ReadPiece(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
 
     CConversionByte2Byte independentVowels_;  // group 10
     CConversionByte2Byte vattus_;             // group 14

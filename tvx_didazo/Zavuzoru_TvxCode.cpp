@@ -143,7 +143,7 @@ const CConversionByte2Byte::ReverseRow* Zavuzoru_TvxCode::FindCode(
     return table->FindReverse(code);
 }
 
-int Zavuzoru_TvxCode::ReadStep(const unsigned char* text, Piece<unsigned char>& piece) const {
+int Zavuzoru_TvxCode::ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const {
     for (int selector : kReadOrder) {
         if (const auto* row = FindSpelling(selector, text)) {
             piece.append(row->target());
@@ -153,7 +153,7 @@ int Zavuzoru_TvxCode::ReadStep(const unsigned char* text, Piece<unsigned char>& 
     return StepFallback(text, piece);
 }
 
-int Zavuzoru_TvxCode::WriteStep(const unsigned char* code, Piece<unsigned char>& piece) const {
+int Zavuzoru_TvxCode::WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const {
     // The step only starts on a code, so the code after it (or the
     // terminator) is there to look at.
     const unsigned char current = code[0];
@@ -186,21 +186,21 @@ int Zavuzoru_TvxCode::WriteStep(const unsigned char* code, Piece<unsigned char>&
     return StepFallback(code, piece);
 }
 
-int Zavuzoru_TvxCode::ToTvxCode(const unsigned char* text, int length, unsigned char* out,
-                                int capacity, ForeignText* foreign) const {
+int Zavuzoru_TvxCode::ReadText(const unsigned char* text, int length, unsigned char* out,
+                               int capacity, ForeignText* foreign) const {
     return RunDriver(
         text, length, out, capacity,
         [this](const unsigned char* at, Piece<unsigned char>& piece) {
-            return ReadStep(at, piece);
+            return ReadUnit(at, piece);
         },
         foreign);
 }
 
-int Zavuzoru_TvxCode::FromTvxCode(const unsigned char* code, int length, unsigned char* out,
-                                  int capacity) const {
+int Zavuzoru_TvxCode::WriteText(const unsigned char* code, int length, unsigned char* out,
+                                int capacity) const {
     return RunDriver(code, length, out, capacity,
                      [this](const unsigned char* at, Piece<unsigned char>& piece) {
-                         return WriteStep(at, piece);
+                         return WriteUnit(at, piece);
                      });
 }
 

@@ -18,16 +18,16 @@ class Zavuzoru_TvxCode {
 
     // ZAVUZORU text -> TVXCODE. Lengths in bytes (-1: to the terminator),
     // capacity in bytes with the terminator. Returns the input bytes consumed.
-    int ToTvxCode(const unsigned char* text, int length, unsigned char* out, int capacity,
-                  ForeignText* foreign = nullptr) const;
+    int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity,
+                 ForeignText* foreign = nullptr) const;
     // TVXCODE -> ZAVUZORU text.
-    int FromTvxCode(const unsigned char* code, int length, unsigned char* out, int capacity) const;
+    int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
 
     // One step of the reader at `text`: the codes of the spelling found there
     // (nothing for an unknown character); returns the bytes consumed.
-    int ReadStep(const unsigned char* text, Piece<unsigned char>& piece) const;
+    int ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const;
     // One step of the writer at `code`; returns the code bytes consumed.
-    int WriteStep(const unsigned char* code, Piece<unsigned char>& piece) const;
+    int WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const;
 
     // A group's table (kGroupSpecial, kGroupVowels, kGroupConsonants,
     // kGroupOther), or null.

@@ -73,18 +73,18 @@ void CopyUpperCase(const unsigned char* input, unsigned char* out, int capacity)
 // non-joiners are dropped on the way.
 void NormaliseTelugu(const Zavuzoru_TvxCode& zavuzoru, const unsigned char* input,
                      unsigned char* code, unsigned char* out, int size) {
-    zavuzoru.ToTvxCode(input, -1, code, size);
+    zavuzoru.ReadText(input, -1, code, size);
     int kept = 0;
     for (int i = 0; code[i] != 0; ++i) {
         if (code[i] != JOINER && code[i] != NON_JOINER) code[kept++] = code[i];
     }
     code[kept] = 0;
-    zavuzoru.FromTvxCode(code, -1, out, size);
+    zavuzoru.WriteText(code, -1, out, size);
 }
 
 }  // namespace
 
-void DateNameTable::Build() {
+DateNameTable::DateNameTable() {
     AddRows(kDateNameRows, kBothDirections, kAppend);
 }
 

@@ -10,8 +10,8 @@ class Workspace;
 
 class DateNameTable : public CConversionByte2Byte {
   public:
-    // Adds the 40 name pairs; called once at start-up.
-    void Build();
+    // The 40 name pairs.
+    DateNameTable();
 };
 
 // Replaces weekday, month and AM/PM names. The workspace must hold

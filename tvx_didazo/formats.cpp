@@ -29,19 +29,19 @@ char16_t* WideOut(void* text) {
 
 void ReadZavuzoru(const tvx_telapai& module, const PropertyStore&, const void* input, int n,
                   unsigned char* out, int capacity, ForeignText* foreign) {
-    module.zavuzoru.ToTvxCode(Narrow(input), n, out, capacity, foreign);
+    module.zavuzoru.ReadText(Narrow(input), n, out, capacity, foreign);
 }
 void ReadTvxCode(const tvx_telapai& module, const PropertyStore&, const void* input, int n,
                  unsigned char* out, int capacity, ForeignText*) {
-    NormaliseTvxCode(module.normaliser, Narrow(input), n, out, capacity);
+    module.normaliser.ReadText(Narrow(input), n, out, capacity);
 }
 void ReadTvxKbd(const tvx_telapai& module, const PropertyStore&, const void* input, int n,
                 unsigned char* out, int capacity, ForeignText* foreign) {
-    module.tvxKbd.ToTvxCode(Narrow(input), n, out, capacity, foreign);
+    module.tvxKbd.ReadText(Narrow(input), n, out, capacity, foreign);
 }
 void ReadInscript(const tvx_telapai& module, const PropertyStore& properties, const void* input,
                   int n, unsigned char* out, int capacity, ForeignText* foreign) {
-    module.inscript.ToTvxCode(properties, Narrow(input), n, out, capacity, foreign);
+    module.inscript.ReadText(properties, Narrow(input), n, out, capacity, foreign);
 }
 void ReadAnsi(const tvx_telapai& module, const PropertyStore&, const void* input, int n,
               unsigned char* out, int capacity, ForeignText* foreign) {
@@ -57,7 +57,7 @@ void ReadCollCode(const tvx_telapai& module, const PropertyStore&, const void* i
 }
 void ReadIso15919Ansi(const tvx_telapai& module, const PropertyStore&, const void* input, int n,
                       unsigned char* out, int capacity, ForeignText* foreign) {
-    iso15919_ansi::ReadText(module.iso15919Ansi, Narrow(input), n, out, capacity, foreign);
+    module.iso15919Ansi.ReadText(Narrow(input), n, out, capacity, foreign);
 }
 void ReadIso15919(const tvx_telapai& module, const PropertyStore&, const void* input, int n,
                   unsigned char* out, int capacity, ForeignText* foreign) {
@@ -68,7 +68,7 @@ void ReadIso15919(const tvx_telapai& module, const PropertyStore&, const void* i
 
 int WriteZavuzoru(const tvx_telapai& module, const PropertyStore&, const unsigned char* code,
                   int length, void* out, int capacity, const WriterState&) {
-    return module.zavuzoru.FromTvxCode(code, length, NarrowOut(out), capacity);
+    return module.zavuzoru.WriteText(code, length, NarrowOut(out), capacity);
 }
 // The pivot itself, cut to the capacity.
 int WriteTvxCode(const tvx_telapai&, const PropertyStore&, const unsigned char* code, int length,
@@ -94,7 +94,7 @@ int WriteCollCode(const tvx_telapai& module, const PropertyStore&, const unsigne
 }
 int WriteIso15919Ansi(const tvx_telapai& module, const PropertyStore&, const unsigned char* code,
                       int length, void* out, int capacity, const WriterState&) {
-    return iso15919_ansi::WriteText(module.iso15919Ansi, code, length, NarrowOut(out), capacity);
+    return module.iso15919Ansi.WriteText(code, length, NarrowOut(out), capacity);
 }
 int WriteIso15919(const tvx_telapai& module, const PropertyStore&, const unsigned char* code,
                   int length, void* out, int capacity, const WriterState&) {

@@ -164,7 +164,7 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
         ReportAssert(kSourceUnit, kRecordNoReader, 0);
         return false;
     }
-    if (normalise) NormaliseTvxCode(module.normaliser, staging, -1, pivot, size);
+    if (normalise) module.normaliser.ReadText(staging, -1, pivot, size);
     if (keep) foreign.Place(pivot);
     return true;
 }

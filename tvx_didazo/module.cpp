@@ -1,7 +1,6 @@
 #include "tvx_didazo/module.h"
 
 #include "common/diag_log.h"
-#include "common/tvxcode.h"
 
 namespace tvx {
 
@@ -34,15 +33,6 @@ bool tvx_telapai::InitInstance() {
         return false;
     }
     platform::StartComponentModule();
-    dateNames.Build();
-    iso15919Ansi.Add(ByteSeq{CANDRABINDU}.view(), ByteSeq{0xD1}.view(), kBothDirections, kOrdered);
-    iso15919_ansi::BuildTable(iso15919Ansi);
-    static constexpr unsigned char kCandrabindu[] = {CANDRABINDU, 0};
-    static constexpr char16_t kNWithBreve[] = {0x006E, 0x0306, 0};
-    iso15919.AddEntry(kCandrabindu, kNWithBreve, kBothDirections);
-    iso15919.BuildTable();
-    braille.BuildTables();
-    inscript.BuildTables();
     ready_ = true;
     return true;
 }
