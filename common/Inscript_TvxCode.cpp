@@ -124,11 +124,11 @@ Inscript_TvxCode::Language Inscript_TvxCode::LanguageOf(std::string_view name) {
     return Language::kPlain;
 }
 
-void Inscript_TvxCode::AddEntry(int selector, ByteSeq key, ByteSeq value, int direction) {
+void Inscript_TvxCode::AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction) {
     groups_.Add(selector, key, value, direction);
 }
 
-int Inscript_TvxCode::Lookup(int selector, Language language, const unsigned char* keys,
+int Inscript_TvxCode::Lookup(Selector selector, Language language, const unsigned char* keys,
                              Piece<unsigned char>& piece) const {
     const auto* row = groups_.Find(selector, keys);
     if (!row) return 0;

@@ -42,16 +42,16 @@ class Inscript_TvxCode {
     int ReadUnit(Language language, const unsigned char* keys, Piece<unsigned char>& piece) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
-    void AddEntry(int selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
+    void AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
 
     // The group look-up: looks the keys up in a group and appends the value,
     // adjusted to the language, to `piece`. Returns the key length, 0 for no
     // match; an unknown selector is logged and matches nothing.
-    int Lookup(int selector, Language language, const unsigned char* keys,
+    int Lookup(Selector selector, Language language, const unsigned char* keys,
                Piece<unsigned char>& piece) const;
 
     // A key group's table, or null (logged) for an unknown selector.
-    const CConversionByte2Byte* Group(int selector) const { return groups_.Table(selector); }
+    const CConversionByte2Byte* Group(Selector selector) const { return groups_.Table(selector); }
 
     // The language that a value of "TVX_KEY_LANGUAGE" chooses (any case).
     static Language LanguageOf(std::string_view name);
@@ -60,7 +60,7 @@ class Inscript_TvxCode {
     int ReadConsonant(Language language, const unsigned char* keys, int keyLength,
                       Piece<unsigned char>& piece) const;
 
-    TableGroups<4> groups_;
+    TableGroups<Selector, 4> groups_;
 };
 
 }  // namespace tvx

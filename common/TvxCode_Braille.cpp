@@ -255,11 +255,11 @@ TvxCode_Braille::TvxCode_Braille(TableFill fill)
     groups_.AddRows(kNemethSymbols, kNemethCells, kForwardOnly);
 }
 
-void TvxCode_Braille::AddEntry(int group, ByteSeq key, ByteSeq cells) {
+void TvxCode_Braille::AddEntry(Group group, ByteSeq key, ByteSeq cells) {
     groups_.Add(group, key, cells, kForwardOnly);
 }
 
-const SConversionByte2Byte* TvxCode_Braille::LookupCode(int group,
+const SConversionByte2Byte* TvxCode_Braille::LookupCode(Group group,
                                                         const unsigned char* text) const {
     return groups_.Find(group, text);
 }

@@ -18,11 +18,11 @@ TvxKbd_TvxCode::TvxKbd_TvxCode()
     : groups_({kVowelKeys, kConsonantKeys, kOtherKeys},
               {kSourceUnit, kRecordUnknownAddSelector, kRecordUnknownLookupSelector}) {}
 
-const CConversionByte2Byte* TvxKbd_TvxCode::Group(int selector) const {
+const CConversionByte2Byte* TvxKbd_TvxCode::Group(Selector selector) const {
     return groups_.Table(selector);
 }
 
-void TvxKbd_TvxCode::AddEntry(int selector, ByteSeq key, ByteSeq value, int direction) {
+void TvxKbd_TvxCode::AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction) {
     groups_.Add(selector, key, value, direction);
 }
 

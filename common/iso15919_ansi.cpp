@@ -1,5 +1,6 @@
 #include "common/iso15919_ansi.h"
 
+#include "common/punctuation_rows.h"
 #include "common/transliteration_step.h"
 #include "common/tvxcode.h"
 
@@ -14,7 +15,7 @@ namespace {
 // the reader the longest matching string and, for a string of several codes,
 // the shortest code (the first added among equals). Font bytes of the
 // letters with diacritics are given with the letter they show.
-constexpr ByteRow kIso15919AnsiRows[] = {
+constexpr ByteRow kIso15919AnsiHead[] = {
     // Joiners, signs and symbols.
     {{CANDRABINDU}, {176}},  // m with candrabindu, read only
     {{JOINER}, {196}},
@@ -38,42 +39,20 @@ constexpr ByteRow kIso15919AnsiRows[] = {
     {{NUMBER_THOUSAND}, {}},
 
     // Punctuation and digits.
-    {{SPACE}, " "},
-    {{EXCLAMATION}, "!"},
-    {{QUOTATION}, "\""},
-    {{NUMBER_SIGN}, "#"},
-    {{DOLLAR}, "$"},
-    {{PERCENT}, "%"},
-    {{AMPERSAND}, "&"},
+};
+
+constexpr ByteRow kIso15919AnsiAfterAmpersand[] = {
     {{APOSTROPHE}, "'"},
     {{AVAGRAHA}, "'"},  // after the apostrophe, so that byte 39 reads as the apostrophe
-    {{LEFT_PAREN}, "("},
-    {{RIGHT_PAREN}, ")"},
-    {{ASTERISK}, "*"},
-    {{PLUS}, "+"},
-    {{COMMA}, ","},
-    {{HYPHEN}, "-"},
-    {{FULL_STOP}, "."},
-    {{SLASH}, "/"},
-    {{COLON}, ":"},
-    {{SEMICOLON}, ";"},
-    {{LESS_THAN}, "<"},
-    {{EQUALS}, "="},
-    {{GREATER_THAN}, ">"},
-    {{QUESTION}, "?"},
-    {{AT}, "@"},
-    {{LEFT_BRACKET}, "["},
-    {{BACKSLASH}, "\\"},
-    {{RIGHT_BRACKET}, "]"},
-    {{CIRCUMFLEX}, "^"},
-    {{UNDERSCORE}, "_"},
+};
+
+constexpr ByteRow kIso15919AnsiAfterUnderscore[] = {
     // No entries for the double quotation marks: they are written as two
     // single marks.
     {{GRAVE}, "`"},
-    {{LEFT_BRACE}, "{"},
-    {{VERTICAL_BAR}, "|"},
-    {{RIGHT_BRACE}, "}"},
-    {{TILDE}, "~"},
+};
+
+constexpr ByteRow kIso15919AnsiTail[] = {
     {{DIGIT_0}, "0"},
     {{DIGIT_1}, "1"},
     {{DIGIT_2}, "2"},
@@ -165,6 +144,14 @@ constexpr ByteRow kIso15919AnsiRows[] = {
     {{YYA}, {193}},
 };
 
+// The rows in table order, the shared punctuation runs among them.
+constexpr auto kIso15919AnsiRows = JoinRows(
+    std::to_array(kIso15919AnsiHead), PunctuationRows<ByteRow>(kPunctuationSpaceToAmpersand),
+    std::to_array(kIso15919AnsiAfterAmpersand), PunctuationRows<ByteRow>(kPunctuationParenToAt),
+    PunctuationRows<ByteRow>(kPunctuationBracketToUnderscore),
+    std::to_array(kIso15919AnsiAfterUnderscore), PunctuationRows<ByteRow>(kPunctuationBraceToTilde),
+    std::to_array(kIso15919AnsiTail));
+
 // The unaspirated stops, and CHA, SHA and SA as well.
 constexpr unsigned char kColonBeforeHa[] = {KA, GA, CA, CHA, JA, TTA, DDA, TA, DA, PA, BA, SHA, SA};
 
@@ -178,7 +165,7 @@ bool NeedsColonBeforeHa(unsigned char code) {
 
 Iso15919AnsiTable::Iso15919AnsiTable() {
     Add(ByteSeq{CANDRABINDU}.view(), ByteSeq{0xD1}.view(), kBothDirections, kOrdered);
-    AddRows(iso15919_ansi::kIso15919AnsiRows);
+    AddRows(iso15919_ansi::kIso15919AnsiRows.data(), iso15919_ansi::kIso15919AnsiRows.size());
 }
 
 int Iso15919AnsiTable::WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const {

@@ -186,7 +186,7 @@ using InscriptAssertions = test::AssertLogTest;
 
 TEST_F(InscriptAssertions, UnknownSelectorIsLoggedAndIgnored) {
     Inscript_TvxCode reader(TableFill::kEmpty);
-    reader.AddEntry(16, "k", {GA});
+    reader.AddEntry(Inscript_TvxCode::Selector(16), "k", {GA});
     EXPECT_NE(LogText().find(AssertRecord("common/Inscript_TvxCode", 215)), std::string::npos);
     Piece<unsigned char> piece;
     const auto* keys = reinterpret_cast<const unsigned char*>("k");
@@ -203,7 +203,9 @@ TEST_F(InscriptAssertions, UnknownLookupSelectorIsLoggedAndFindsNothing) {
               1);
     EXPECT_EQ(LogText(), "");
     piece.clear();
-    EXPECT_EQ(reader.Lookup(16, Inscript_TvxCode::Language::kPlain, keys, piece), 0);
+    EXPECT_EQ(reader.Lookup(Inscript_TvxCode::Selector(16), Inscript_TvxCode::Language::kPlain,
+                            keys, piece),
+              0);
     EXPECT_TRUE(piece.empty());
     EXPECT_NE(LogText().find(AssertRecord("common/Inscript_TvxCode", 285)), std::string::npos);
 }

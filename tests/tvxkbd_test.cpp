@@ -158,7 +158,7 @@ using TvxKbdAssertions = test::AssertLogTest;
 
 TEST_F(TvxKbdAssertions, UnknownSelectorIsLoggedAndIgnored) {
     ShiftedViramaReader reader;
-    reader.AddEntry(13, "k", {GA});
+    reader.AddEntry(TvxKbd_TvxCode::Selector(13), "k", {GA});
     EXPECT_NE(LogText().find(AssertRecord("common/TvxKbd_TvxCode", 59)), std::string::npos);
     EXPECT_EQ(Read(reader, "k"), Bytes({KA, A}));
 }
@@ -166,7 +166,7 @@ TEST_F(TvxKbdAssertions, UnknownSelectorIsLoggedAndIgnored) {
 // Reaches the group look-up through a layout class of the test's own.
 class GroupProbe : public Tel_TvxKbd_TvxCode {
   public:
-    const CConversionByte2Byte* Probe(int selector) const { return Group(selector); }
+    const CConversionByte2Byte* Probe(int selector) const { return Group(Selector(selector)); }
 };
 
 TEST_F(TvxKbdAssertions, UnknownLookupSelectorIsLoggedAndFindsNothing) {

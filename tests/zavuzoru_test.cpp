@@ -206,12 +206,12 @@ TEST_F(ZavuzoruSelectors, UnknownSelectorsAreReported) {
     }
     {
         test::AssertLog log;
-        EXPECT_EQ(FindSpelling(13, Raw("k")), nullptr);
+        EXPECT_EQ(FindSpelling(GroupSelector(13), Raw("k")), nullptr);
         EXPECT_TRUE(log.HasAssert("tvx_didazo/Zavuzoru_TvxCode", 281));
     }
     {
         test::AssertLog log;
-        EXPECT_EQ(FindCode(13, Raw(Bytes({KA}))), nullptr);
+        EXPECT_EQ(FindCode(GroupSelector(13), Raw(Bytes({KA}))), nullptr);
         EXPECT_TRUE(log.HasAssert("tvx_didazo/Zavuzoru_TvxCode", 406));
     }
     test::AssertLog log;

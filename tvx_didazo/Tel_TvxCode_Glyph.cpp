@@ -869,7 +869,7 @@ Tel_TvxCode_Glyph::Tel_TvxCode_Glyph() {
     });
 }
 
-void Tel_TvxCode_Glyph::AddEntry(int group, ByteView key, ByteView glyphs) {
+void Tel_TvxCode_Glyph::AddEntry(Group group, ByteView key, ByteView glyphs) {
     const unsigned char first = key.empty() ? 0 : key[0];
     switch (group) {
         case kIndependentVowels:
@@ -908,7 +908,7 @@ void Tel_TvxCode_Glyph::AddSyllable(ByteView key, ByteView glyphs) {
 
 // --- Look-ups ------------------------------------------------------------------
 
-const CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(int group) const {
+const CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(Group group) const {
     switch (group) {
         case kIndependentVowels:
             return &independentVowels_;
@@ -925,7 +925,7 @@ const CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(int group) const {
     }
 }
 
-CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(int group) {
+CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(Group group) {
     return const_cast<CConversionByte2Byte*>(std::as_const(*this).TableOfGroup(group));
 }
 
@@ -934,7 +934,7 @@ const CConversionByte2Byte* Tel_TvxCode_Glyph::SyllableTableOf(unsigned char con
     return index < 0 ? nullptr : &consonantSyllables_[index];
 }
 
-int Tel_TvxCode_Glyph::LookupCode(int group, const unsigned char* code, unsigned char* glyphsOut,
+int Tel_TvxCode_Glyph::LookupCode(Group group, const unsigned char* code, unsigned char* glyphsOut,
                                   unsigned char* keyOut) const {
     const CConversionByte2Byte* table = TableOfGroup(group);
     if (!table) {
@@ -946,7 +946,7 @@ int Tel_TvxCode_Glyph::LookupCode(int group, const unsigned char* code, unsigned
     return table->LookupForward(code, glyphsOut, keyOut);
 }
 
-int Tel_TvxCode_Glyph::LookupText(int group, const unsigned char* glyphs,
+int Tel_TvxCode_Glyph::LookupText(Group group, const unsigned char* glyphs,
                                   unsigned char* codeOut) const {
     const CConversionByte2Byte* table = TableOfGroup(group);
     if (!table) {

@@ -83,7 +83,7 @@ constexpr bool IsIn(const unsigned char (&set)[N], unsigned char code) {
 
 // The reader's groups in the order it tries them. The first group that
 // matches decides, even where a later group holds a longer key.
-constexpr int kReadOrder[] = {kGroupSpecial, kGroupVowels, kGroupConsonants, kGroupOther};
+constexpr GroupSelector kReadOrder[] = {kGroupSpecial, kGroupVowels, kGroupConsonants, kGroupOther};
 }  // namespace
 
 Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
@@ -93,11 +93,11 @@ Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
     Add(kGroupOther, kOtherRows);
 }
 
-CConversionByte2Byte* Zavuzoru_TvxCode::Table(int selector) {
+CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) {
     return const_cast<CConversionByte2Byte*>(std::as_const(*this).Table(selector));
 }
 
-const CConversionByte2Byte* Zavuzoru_TvxCode::Table(int selector) const {
+const CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) const {
     switch (selector) {
         case kGroupSpecial:
             return &special_;
@@ -112,7 +112,8 @@ const CConversionByte2Byte* Zavuzoru_TvxCode::Table(int selector) const {
     }
 }
 
-void Zavuzoru_TvxCode::Add(int selector, const ByteRow* rows, std::size_t count, int direction) {
+void Zavuzoru_TvxCode::Add(GroupSelector selector, const ByteRow* rows, std::size_t count,
+                           int direction) {
     CConversionByte2Byte* table = Table(selector);
     for (std::size_t i = 0; i < count; ++i) {
         if (!table) {
@@ -124,7 +125,7 @@ void Zavuzoru_TvxCode::Add(int selector, const ByteRow* rows, std::size_t count,
 }
 
 const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(
-    int selector, const unsigned char* text) const {
+    GroupSelector selector, const unsigned char* text) const {
     const CConversionByte2Byte* table = Table(selector);
     if (!table) {
         ReportAssert(kSourceUnit, kRecordReadLookup, 0);
@@ -134,7 +135,7 @@ const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(
 }
 
 const CConversionByte2Byte::ReverseRow* Zavuzoru_TvxCode::FindCode(
-    int selector, const unsigned char* code) const {
+    GroupSelector selector, const unsigned char* code) const {
     const CConversionByte2Byte* table = Table(selector);
     if (!table) {
         ReportAssert(kSourceUnit, kRecordWriteLookup, 0);
@@ -144,7 +145,7 @@ const CConversionByte2Byte::ReverseRow* Zavuzoru_TvxCode::FindCode(
 }
 
 int Zavuzoru_TvxCode::ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const {
-    for (int selector : kReadOrder) {
+    for (GroupSelector selector : kReadOrder) {
         if (const auto* row = FindSpelling(selector, text)) {
             piece.append(row->target());
             return row->fromLength;
