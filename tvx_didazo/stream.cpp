@@ -23,11 +23,11 @@ namespace tvx_didazo {
 namespace {
 
 // Whether a cut right after the space at `space` leaves both sides as the
-// whole text has them. The reader must read the space as a space (the
-// COLLCODE reader drops U+0020, and the units on either side would meet in
-// the whole text), and what follows must not begin with an accent mark,
-// which the glyph writer draws before the unit it follows; characters that
-// the reader drops may stand in between. So a short window from the space on
+// whole text has them, for a format whose descriptor allows cuts at spaces.
+// The reader must read the space as a space, and what follows must not begin
+// with an accent mark (for a reader that writes them), which the glyph writer
+// draws before the unit it follows; characters that the reader drops may
+// stand in between. So a short window from the space on
 // is read, as its block would be, and its first two codes decide. For a
 // reader that writes accents, a window that reads as nothing after the space
 // does not tell, and is not cut.
