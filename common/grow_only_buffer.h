@@ -1,8 +1,8 @@
-// The one buffer type of the working storage: zero-filled bytes that only
-// grow. Growing replaces the bytes (their contents are not kept); a failed
-// growth leaves the buffer as it was. Large buffers come straight from the
-// system as untouched zero pages, so only the part a call writes costs
-// memory.
+// The one buffer type of the working storage: bytes that only grow. Growing
+// replaces the bytes (their contents are not kept); a failed growth leaves
+// the buffer as it was. By default the bytes are left uninitialised, so that
+// a buffer sized by the worst case costs only the pages a call writes;
+// AllocateZeroed gives zero-filled ones.
 #pragma once
 
 #include <climits>
@@ -14,7 +14,7 @@ namespace tvx {
 
 class GrowOnlyBuffer {
   public:
-    // How the bytes are obtained: zero-filled, null on failure.
+    // How the bytes are obtained; null on failure.
     using Allocate = void* (*)(std::size_t bytes);
 
     GrowOnlyBuffer() = default;
@@ -30,7 +30,7 @@ class GrowOnlyBuffer {
     }
 
     // At least `bytes` bytes; false when the memory is not there.
-    bool Grow(std::size_t bytes, Allocate allocate = &AllocateZeroed) {
+    bool Grow(std::size_t bytes, Allocate allocate = &AllocateUninitialised) {
         if (data_ && bytes <= size_) return true;
         void* fresh = allocate(bytes == 0 ? 1 : bytes);
         if (!fresh) return false;
@@ -53,6 +53,7 @@ class GrowOnlyBuffer {
     }
     std::size_t size() const { return size_; }
 
+    static void* AllocateUninitialised(std::size_t bytes) { return std::malloc(bytes); }
     static void* AllocateZeroed(std::size_t bytes) { return std::calloc(bytes, 1); }
 
   private:

@@ -104,14 +104,15 @@ std::string MemoryFailureMessage() {
 // --- Output buffer -------------------------------------------------------------
 
 OutputBuffer::OutputBuffer() {
-    bytes_.Grow(kInitialScratchSize);
+    bytes_.Grow(kInitialScratchSize, &GrowOnlyBuffer::AllocateZeroed);
 }
 
 bool OutputBuffer::Grow(int size) {
     // A saturated ScratchSize: the text is too long to convert whole (see
     // Workspace::Grow).
     if (size == INT_MAX) return false;
-    return size <= 0 || bytes_.Grow(static_cast<std::size_t>(size));
+    return size <= 0 ||
+           bytes_.Grow(static_cast<std::size_t>(size), &GrowOnlyBuffer::AllocateZeroed);
 }
 
 // --- Lifetime ------------------------------------------------------------------
