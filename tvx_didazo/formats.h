@@ -12,6 +12,10 @@
 
 #include "include/tvx_didazo.hpp"
 
+namespace tvx_didazo {
+class ChartBuilder;
+}
+
 namespace tvx {
 
 class tvx_telapai;
@@ -46,6 +50,9 @@ struct WriterState {
 using WriterFunction = int (*)(const tvx_telapai& module, const PropertyStore& properties,
                                const unsigned char* code, int length, void* out, int capacity,
                                const WriterState& state);
+
+// The key chart of a format typed with keys (see key_chart.h).
+using KeyChartFunction = void (*)(const tvx_telapai& module, tvx_didazo::ChartBuilder& chart);
 
 // How a comparison takes a text of the format.
 enum class Comparison {
@@ -98,6 +105,7 @@ struct FormatDescriptor {
     ForeignCarry foreignCarry;
     // The writer honours "TVX_KEY_DIGITS" = "ASCII".
     bool asciiDigitsOnRequest;
+    KeyChartFunction keyChart;  // null: not typed with keys
 };
 
 // In the order of the Format enumeration.
