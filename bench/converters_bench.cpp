@@ -74,7 +74,7 @@ void Reader(benchmark::State& state, Format format) {
     const tvx::PropertyStore properties;
     for (auto _ : state) {
         tvx::ReadWith(tvx::Module(), properties, workspace, format, text.data(), text.length());
-        benchmark::DoNotOptimize(workspace.buffer(0)[0]);
+        benchmark::DoNotOptimize(workspace.pivot()[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.bytes()));
 }

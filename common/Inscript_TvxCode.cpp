@@ -8,8 +8,8 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "common/Inscript_TvxCode";
-constexpr int kLineUnknownAddSelector = 215;
-constexpr int kLineUnknownLookupSelector = 285;
+constexpr int kRecordUnknownAddSelector = 215;
+constexpr int kRecordUnknownLookupSelector = 285;
 
 constexpr const char* kLanguageKey = "TVX_KEY_LANGUAGE";
 
@@ -107,11 +107,10 @@ unsigned char Adjusted(Language language, int selector, unsigned char code) {
 }
 }  // namespace
 
-Inscript_TvxCode::Inscript_TvxCode()
+Inscript_TvxCode::Inscript_TvxCode(TableFill fill)
     : groups_({kIndependentVowelKeys, kVowelSignKeys, kConsonantKeys, kOtherKeys},
-              {kSourceUnit, kLineUnknownAddSelector, kLineUnknownLookupSelector}) {}
-
-void Inscript_TvxCode::BuildTables() {
+              {kSourceUnit, kRecordUnknownAddSelector, kRecordUnknownLookupSelector}) {
+    if (fill == TableFill::kEmpty) return;
     groups_.AddRows(kOtherKeys, kOtherRows, kBothDirections);
     groups_.AddRows(kIndependentVowelKeys, kIndependentVowelRows, kBothDirections);
     groups_.AddRows(kVowelSignKeys, kVowelSignRows, kBothDirections);
@@ -125,11 +124,11 @@ Inscript_TvxCode::Language Inscript_TvxCode::LanguageOf(std::string_view name) {
     return Language::kPlain;
 }
 
-void Inscript_TvxCode::AddEntry(int selector, ByteSeq key, ByteSeq value, int direction) {
+void Inscript_TvxCode::AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction) {
     groups_.Add(selector, key, value, direction);
 }
 
-int Inscript_TvxCode::Lookup(int selector, Language language, const unsigned char* keys,
+int Inscript_TvxCode::Lookup(Selector selector, Language language, const unsigned char* keys,
                              Piece<unsigned char>& piece) const {
     const auto* row = groups_.Find(selector, keys);
     if (!row) return 0;
@@ -163,7 +162,7 @@ int Inscript_TvxCode::ReadConsonant(Language language, const unsigned char* keys
     return keyLength;
 }
 
-int Inscript_TvxCode::ReadStep(Language language, const unsigned char* keys,
+int Inscript_TvxCode::ReadUnit(Language language, const unsigned char* keys,
                                Piece<unsigned char>& piece) const {
     if (const int k = Lookup(kConsonantKeys, language, keys, piece)) {
         return ReadConsonant(language, keys, k, piece);
@@ -173,16 +172,16 @@ int Inscript_TvxCode::ReadStep(Language language, const unsigned char* keys,
     return StepFallback(keys, piece);
 }
 
-int Inscript_TvxCode::ToTvxCode(const PropertyStore& properties, const unsigned char* keys,
-                                int length, unsigned char* out, int capacity,
-                                ForeignText* foreign) const {
+int Inscript_TvxCode::ReadText(const PropertyStore& properties, const unsigned char* keys,
+                               int length, unsigned char* out, int capacity,
+                               ForeignText* foreign) const {
     std::string name;
     properties.Lookup(kLanguageKey, name);
     const Language language = LanguageOf(name);
     return RunDriver(
         keys, length, out, capacity,
         [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
-            return ReadStep(language, at, piece);
+            return ReadUnit(language, at, piece);
         },
         foreign);
 }

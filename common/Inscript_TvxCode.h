@@ -26,35 +26,32 @@ class Inscript_TvxCode {
     // The language variants of the layout, chosen by "TVX_KEY_LANGUAGE".
     enum class Language { kPlain, kMarathi, kBengali, kAssamese };
 
-    Inscript_TvxCode();
+    explicit Inscript_TvxCode(TableFill fill = TableFill::kBuiltIn);
     Inscript_TvxCode(const Inscript_TvxCode&) = delete;
     Inscript_TvxCode& operator=(const Inscript_TvxCode&) = delete;
-
-    // Fills the layout tables; called once at start-up.
-    void BuildTables();
 
     // Key text -> TVXCODE (not yet normalised). The keyboard language is read
     // from "TVX_KEY_LANGUAGE" in `properties` at the start of the call; a
     // key that was never set means the plain layout.
-    int ToTvxCode(const PropertyStore& properties, const unsigned char* keys, int length,
-                  unsigned char* out, int capacity, ForeignText* foreign = nullptr) const;
+    int ReadText(const PropertyStore& properties, const unsigned char* keys, int length,
+                 unsigned char* out, int capacity, ForeignText* foreign = nullptr) const;
 
     // One step at `keys` in the given language: appends the codes read to
     // `piece` and returns the bytes consumed (at least 1 before the
     // terminator).
-    int ReadStep(Language language, const unsigned char* keys, Piece<unsigned char>& piece) const;
+    int ReadUnit(Language language, const unsigned char* keys, Piece<unsigned char>& piece) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
-    void AddEntry(int selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
+    void AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
 
     // The group look-up: looks the keys up in a group and appends the value,
     // adjusted to the language, to `piece`. Returns the key length, 0 for no
     // match; an unknown selector is logged and matches nothing.
-    int Lookup(int selector, Language language, const unsigned char* keys,
+    int Lookup(Selector selector, Language language, const unsigned char* keys,
                Piece<unsigned char>& piece) const;
 
     // A key group's table, or null (logged) for an unknown selector.
-    const CConversionByte2Byte* Group(int selector) const { return groups_.Table(selector); }
+    const CConversionByte2Byte* Group(Selector selector) const { return groups_.Table(selector); }
 
     // The language that a value of "TVX_KEY_LANGUAGE" chooses (any case).
     static Language LanguageOf(std::string_view name);
@@ -63,7 +60,7 @@ class Inscript_TvxCode {
     int ReadConsonant(Language language, const unsigned char* keys, int keyLength,
                       Piece<unsigned char>& piece) const;
 
-    TableGroups<4> groups_;
+    TableGroups<Selector, 4> groups_;
 };
 
 }  // namespace tvx

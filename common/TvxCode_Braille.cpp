@@ -8,10 +8,10 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "common/TvxCode_Braille";
-constexpr int kLineNoCursor = 33;
-constexpr int kLineNoSeparators = 34;
-constexpr int kLineUnknownAddGroup = 92;
-constexpr int kLineUnknownLookupGroup = 116;
+constexpr int kRecordNoCursor = 33;
+constexpr int kRecordNoSeparators = 34;
+constexpr int kRecordUnknownAddGroup = 92;
+constexpr int kRecordUnknownLookupGroup = 116;
 
 constexpr const char* kNemethKey = "TVX_KEY_BRL_NEMETH";
 constexpr const char* kSubscriptKey = "TVX_KEY_BRL_SUBSCRIPT";
@@ -243,11 +243,10 @@ bool IsSeparator(unsigned char code, const unsigned char* separators) {
 }  // namespace
 
 // The tables in the order in which they are held and filled.
-TvxCode_Braille::TvxCode_Braille()
+TvxCode_Braille::TvxCode_Braille(TableFill fill)
     : groups_({kVowels, kConsonants, kSymbols, kDecimalPoint, kNemethSymbols},
-              {kSourceUnit, kLineUnknownAddGroup, kLineUnknownLookupGroup}) {}
-
-void TvxCode_Braille::BuildTables() {
+              {kSourceUnit, kRecordUnknownAddGroup, kRecordUnknownLookupGroup}) {
+    if (fill == TableFill::kEmpty) return;
     // Forward only: there is no Braille reader.
     groups_.AddRows(kVowels, kVowelCells, kForwardOnly);
     groups_.AddRows(kConsonants, kConsonantCells, kForwardOnly);
@@ -256,11 +255,11 @@ void TvxCode_Braille::BuildTables() {
     groups_.AddRows(kNemethSymbols, kNemethCells, kForwardOnly);
 }
 
-void TvxCode_Braille::AddEntry(int group, ByteSeq key, ByteSeq cells) {
+void TvxCode_Braille::AddEntry(Group group, ByteSeq key, ByteSeq cells) {
     groups_.Add(group, key, cells, kForwardOnly);
 }
 
-const SConversionByte2Byte* TvxCode_Braille::LookupCode(int group,
+const SConversionByte2Byte* TvxCode_Braille::LookupCode(Group group,
                                                         const unsigned char* text) const {
     return groups_.Find(group, text);
 }
@@ -277,11 +276,11 @@ int TvxCode_Braille::NextWord(const unsigned char** cursor, unsigned char* word,
                               unsigned char* separator, const unsigned char* separators,
                               bool quoteAware) {
     if (!cursor || !*cursor) {
-        ReportAssert(kSourceUnit, kLineNoCursor, 0);
+        ReportAssert(kSourceUnit, kRecordNoCursor, 0);
         return 0;
     }
     if (!separators) {
-        ReportAssert(kSourceUnit, kLineNoSeparators, 0);
+        ReportAssert(kSourceUnit, kRecordNoSeparators, 0);
         return 0;
     }
     const unsigned char* text = *cursor;

@@ -47,12 +47,9 @@ class TvxCode_Braille {
         bool latinLetters = false;  // kForeignMark and a Latin letter stand for that letter
     };
 
-    TvxCode_Braille();
+    explicit TvxCode_Braille(TableFill fill = TableFill::kBuiltIn);
     TvxCode_Braille(const TvxCode_Braille&) = delete;
     TvxCode_Braille& operator=(const TvxCode_Braille&) = delete;
-
-    // Fills the five tables; called once at start-up.
-    void BuildTables();
 
     // TVXCODE (to its terminator) -> Braille cells. The options are read from
     // `properties` at the start of the call. A quotation is closed at the
@@ -86,17 +83,17 @@ class TvxCode_Braille {
 
     // Adds (key -> cells) forward to a group's table; an unknown group is
     // logged and nothing is added.
-    void AddEntry(int group, ByteSeq key, ByteSeq cells);
+    void AddEntry(Group group, ByteSeq key, ByteSeq cells);
     // The longest row of a group's table whose key starts `text`, or null; an
     // unknown group is logged and finds nothing.
-    const SConversionByte2Byte* LookupCode(int group, const unsigned char* text) const;
+    const SConversionByte2Byte* LookupCode(Group group, const unsigned char* text) const;
 
   private:
     int WriteLetter(const unsigned char* text, Piece<unsigned char>& cells) const;
     int WriteSymbol(WriteState& state, const unsigned char* text,
                     Piece<unsigned char>& cells) const;
 
-    TableGroups<5> groups_;
+    TableGroups<Group, 5> groups_;
 };
 
 }  // namespace tvx

@@ -9,29 +9,29 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "common/TvxCode_UNICODE";
-constexpr int kLineVowelKey = 25;
-constexpr int kLineVowelSignKey = 29;
-constexpr int kLineConsonantKey = 33;
-constexpr int kLineOtherKey = 37;
-constexpr int kLineUnknownGroupAdd = 41;
-constexpr int kLineUnknownGroupLookup = 142;
+constexpr int kRecordVowelKey = 25;
+constexpr int kRecordVowelSignKey = 29;
+constexpr int kRecordConsonantKey = 33;
+constexpr int kRecordOtherKey = 37;
+constexpr int kRecordUnknownGroupAdd = 41;
+constexpr int kRecordUnknownGroupLookup = 142;
 
 // Whether a key suits its group; the line that reports a misfit.
-bool KeySuitsGroup(int group, std::basic_string_view<unsigned char> code, int& line) {
+bool KeySuitsGroup(GroupSelector group, std::basic_string_view<unsigned char> code, int& line) {
     const bool vowel = !code.empty() && IsVowelCode(code[0]);
     const bool consonant = !code.empty() && IsConsonantCode(code[0]);
     switch (group) {
         case kGroupVowels:
-            line = kLineVowelKey;
+            line = kRecordVowelKey;
             return vowel;
         case kGroupVowelSigns:
-            line = kLineVowelSignKey;
+            line = kRecordVowelSignKey;
             return vowel;
         case kGroupConsonants:
-            line = kLineConsonantKey;
+            line = kRecordConsonantKey;
             return consonant;
         case kGroupOther:
-            line = kLineOtherKey;
+            line = kRecordOtherKey;
             return !vowel && !consonant;
         default:
             return true;
@@ -52,11 +52,11 @@ void CopyOut(Unit* out, std::basic_string_view<Unit> text) {
 }
 }  // namespace
 
-CConversionByte2Word* TvxCode_UNICODE::Table(int group) {
+CConversionByte2Word* TvxCode_UNICODE::Table(GroupSelector group) {
     return const_cast<CConversionByte2Word*>(std::as_const(*this).Table(group));
 }
 
-const CConversionByte2Word* TvxCode_UNICODE::Table(int group) const {
+const CConversionByte2Word* TvxCode_UNICODE::Table(GroupSelector group) const {
     switch (group) {
         case kGroupVowels:
             return &vowels_;
@@ -73,11 +73,11 @@ const CConversionByte2Word* TvxCode_UNICODE::Table(int group) const {
     }
 }
 
-void TvxCode_UNICODE::Add(int group, std::basic_string_view<unsigned char> code,
+void TvxCode_UNICODE::Add(GroupSelector group, std::basic_string_view<unsigned char> code,
                           std::u16string_view text, int direction) {
     CConversionByte2Word* table = Table(group);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineUnknownGroupAdd, 0);
+        ReportAssert(kSourceUnit, kRecordUnknownGroupAdd, 0);
         return;
     }
     int line = 0;
@@ -85,7 +85,7 @@ void TvxCode_UNICODE::Add(int group, std::basic_string_view<unsigned char> code,
     table->Add(code, text, direction, kOrdered);
 }
 
-void TvxCode_UNICODE::AddEntry(int group, const unsigned char* code, const char16_t* text,
+void TvxCode_UNICODE::AddEntry(GroupSelector group, const unsigned char* code, const char16_t* text,
                                int direction) {
     const auto codeView = code ? std::basic_string_view<unsigned char>(code)
                                : std::basic_string_view<unsigned char>();
@@ -93,12 +93,13 @@ void TvxCode_UNICODE::AddEntry(int group, const unsigned char* code, const char1
     Add(group, codeView, textView, direction);
 }
 
-void TvxCode_UNICODE::AddEntries(int group, const WordRow* rows, std::size_t count) {
+void TvxCode_UNICODE::AddEntries(GroupSelector group, const WordRow* rows, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         Add(group, rows[i].key.view(), rows[i].value.view(), kBothDirections);
 }
 
-int TvxCode_UNICODE::LookupCode(int group, const unsigned char* code, char16_t* out) const {
+int TvxCode_UNICODE::LookupCode(GroupSelector group, const unsigned char* code,
+                                char16_t* out) const {
     const CConversionByte2Word* table = Table(group);
     if (!table) {
         CopyOut(out, std::u16string_view());
@@ -107,22 +108,23 @@ int TvxCode_UNICODE::LookupCode(int group, const unsigned char* code, char16_t* 
     return table->LookupForward(code, out);
 }
 
-int TvxCode_UNICODE::LookupText(int group, const char16_t* text, unsigned char* out) const {
+int TvxCode_UNICODE::LookupText(GroupSelector group, const char16_t* text,
+                                unsigned char* out) const {
     const CConversionByte2Word* table = Table(group);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineUnknownGroupLookup, 0);
+        ReportAssert(kSourceUnit, kRecordUnknownGroupLookup, 0);
         CopyOut(out, std::basic_string_view<unsigned char>());
         return 0;
     }
     return table->LookupReverse(text, out);
 }
 
-const CConversionByte2Word::ForwardRow* TvxCode_UNICODE::FindCode(int group,
+const CConversionByte2Word::ForwardRow* TvxCode_UNICODE::FindCode(GroupSelector group,
                                                                   const unsigned char* code) const {
     return Table(group)->FindForward(code);
 }
 
-const CConversionByte2Word::ReverseRow* TvxCode_UNICODE::FindText(int group,
+const CConversionByte2Word::ReverseRow* TvxCode_UNICODE::FindText(GroupSelector group,
                                                                   const char16_t* text) const {
     return Table(group)->FindReverse(text);
 }

@@ -48,32 +48,35 @@ class TvxCode_UNICODE {
     // Adds code <-> text (text may be null: empty) to a group's table, in
     // ordered mode. A key that does not suit its group is reported and added
     // all the same; an unknown group is reported and nothing is added.
-    void AddEntry(int group, const unsigned char* code, const char16_t* text, int direction);
+    void AddEntry(GroupSelector group, const unsigned char* code, const char16_t* text,
+                  int direction);
     // Forward look-up in a group: the key bytes matched, 0 for none (out
     // empty) or an unknown group. out holds kRowFieldSize units.
-    int LookupCode(int group, const unsigned char* code, char16_t* out) const;
+    int LookupCode(GroupSelector group, const unsigned char* code, char16_t* out) const;
     // Reverse look-up in a group: the text units matched, 0 for none (out
     // empty); an unknown group is reported. out holds kRowFieldSize bytes.
-    int LookupText(int group, const char16_t* text, unsigned char* out) const;
+    int LookupText(GroupSelector group, const char16_t* text, unsigned char* out) const;
 
   protected:
     TvxCode_UNICODE() = default;
 
     // Adds constant rows to a group, both directions, in array order.
-    void AddEntries(int group, const WordRow* rows, std::size_t count);
+    void AddEntries(GroupSelector group, const WordRow* rows, std::size_t count);
     template <std::size_t N>
-    void AddEntries(int group, const WordRow (&rows)[N]) {
+    void AddEntries(GroupSelector group, const WordRow (&rows)[N]) {
         AddEntries(group, rows, N);
     }
 
   private:
-    void Add(int group, std::basic_string_view<unsigned char> code, std::u16string_view text,
-             int direction);
-    CConversionByte2Word* Table(int group);
-    const CConversionByte2Word* Table(int group) const;
+    void Add(GroupSelector group, std::basic_string_view<unsigned char> code,
+             std::u16string_view text, int direction);
+    CConversionByte2Word* Table(GroupSelector group);
+    const CConversionByte2Word* Table(GroupSelector group) const;
     // Row look-ups for the steps; the group is always one of the five.
-    const CConversionByte2Word::ForwardRow* FindCode(int group, const unsigned char* code) const;
-    const CConversionByte2Word::ReverseRow* FindText(int group, const char16_t* text) const;
+    const CConversionByte2Word::ForwardRow* FindCode(GroupSelector group,
+                                                     const unsigned char* code) const;
+    const CConversionByte2Word::ReverseRow* FindText(GroupSelector group,
+                                                     const char16_t* text) const;
 
     CConversionByte2Word vowels_;
     CConversionByte2Word vowelSigns_;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "common/punctuation_rows.h"
 #include "common/transliteration_step.h"
 #include "common/tvxcode.h"
 #include "common/unicode_case.h"
@@ -17,7 +18,7 @@ namespace {
 // longest matching text and, for a text of several codes, the shortest code
 // (the first added among equals). So the precomposed letter is written and
 // the decomposed spelling is only read.
-constexpr WordRow kIso15919Rows[] = {
+constexpr WordRow kIso15919Head[] = {
     // Joiners, signs and symbols.
     {{CANDRABINDU}, u"m\u0310"},
     {{JOINER}, u"-"},  // before HYPHEN, so that "-" reads as the joiner
@@ -42,37 +43,9 @@ constexpr WordRow kIso15919Rows[] = {
     {{VOID_216}, {}},
 
     // Punctuation and digits.
-    {{SPACE}, u" "},
-    {{EXCLAMATION}, u"!"},
-    {{QUOTATION}, u"\""},
-    {{NUMBER_SIGN}, u"#"},
-    {{DOLLAR}, u"$"},
-    {{PERCENT}, u"%"},
-    {{AMPERSAND}, u"&"},
-    {{LEFT_PAREN}, u"("},
-    {{RIGHT_PAREN}, u")"},
-    {{ASTERISK}, u"*"},
-    {{PLUS}, u"+"},
-    {{COMMA}, u","},
-    {{HYPHEN}, u"-"},
-    {{FULL_STOP}, u"."},
-    {{SLASH}, u"/"},
-    {{COLON}, u":"},
-    {{SEMICOLON}, u";"},
-    {{LESS_THAN}, u"<"},
-    {{EQUALS}, u"="},
-    {{GREATER_THAN}, u">"},
-    {{QUESTION}, u"?"},
-    {{AT}, u"@"},
-    {{LEFT_BRACKET}, u"["},
-    {{BACKSLASH}, u"\\"},
-    {{RIGHT_BRACKET}, u"]"},
-    {{CIRCUMFLEX}, u"^"},
-    {{UNDERSCORE}, u"_"},
-    {{LEFT_BRACE}, u"{"},
-    {{VERTICAL_BAR}, u"|"},
-    {{RIGHT_BRACE}, u"}"},
-    {{TILDE}, u"~"},
+};
+
+constexpr WordRow kIso15919Tail[] = {
     {{GRAVE}, u"\u2018"},
     {{GRAVE, GRAVE}, u"\u201C"},
     {{APOSTROPHE}, u"\u2019"},
@@ -202,23 +175,27 @@ constexpr WordRow kIso15919Rows[] = {
     {{YA, NUKTA}, u"y\u0307"},
 };
 
+// The rows in table order, the shared punctuation runs among them.
+constexpr auto kIso15919Rows =
+    JoinRows(std::to_array(kIso15919Head), PunctuationRows<WordRow>(kPunctuationSpaceToAmpersand),
+             PunctuationRows<WordRow>(kPunctuationParenToAt),
+             PunctuationRows<WordRow>(kPunctuationBracketToUnderscore),
+             PunctuationRows<WordRow>(kPunctuationBraceToTilde), std::to_array(kIso15919Tail));
+
 // The unaspirated stops.
 constexpr unsigned char kColonBeforeHa[] = {KA, GA, CA, JA, TTA, DDA, TA, DA, PA, BA};
 
 }  // namespace
 
-TvxCode_iso15919::TvxCode_iso15919() = default;
+TvxCode_iso15919::TvxCode_iso15919() {
+    static constexpr unsigned char kCandrabindu[] = {CANDRABINDU, 0};
+    static constexpr char16_t kNWithBreve[] = {0x006E, 0x0306, 0};
+    table_.Add(kCandrabindu, kNWithBreve, kBothDirections, kOrdered);
+    table_.AddRows(kIso15919Rows.data(), kIso15919Rows.size());
+}
 
 bool TvxCode_iso15919::NeedsColonBeforeHa(unsigned char code) {
     return IsOneOf(kColonBeforeHa, code);
-}
-
-void TvxCode_iso15919::AddEntry(const unsigned char* code, const char16_t* text, int direction) {
-    table_.Add(code, text, direction, kOrdered);
-}
-
-void TvxCode_iso15919::BuildTable() {
-    table_.AddRows(kIso15919Rows);
 }
 
 int TvxCode_iso15919::WriteUnit(const unsigned char* code, Piece<char16_t>& piece) const {

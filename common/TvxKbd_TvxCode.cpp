@@ -6,8 +6,8 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "common/TvxKbd_TvxCode";
-constexpr int kLineUnknownAddSelector = 59;
-constexpr int kLineUnknownLookupSelector = 179;
+constexpr int kRecordUnknownAddSelector = 59;
+constexpr int kRecordUnknownLookupSelector = 179;
 
 constexpr unsigned char kShiftedViramaKey = 'F';
 constexpr unsigned char kNonJoinerKey = '^';
@@ -16,13 +16,13 @@ constexpr unsigned char kJoinerKey = '&';
 
 TvxKbd_TvxCode::TvxKbd_TvxCode()
     : groups_({kVowelKeys, kConsonantKeys, kOtherKeys},
-              {kSourceUnit, kLineUnknownAddSelector, kLineUnknownLookupSelector}) {}
+              {kSourceUnit, kRecordUnknownAddSelector, kRecordUnknownLookupSelector}) {}
 
-const CConversionByte2Byte* TvxKbd_TvxCode::Group(int selector) const {
+const CConversionByte2Byte* TvxKbd_TvxCode::Group(Selector selector) const {
     return groups_.Table(selector);
 }
 
-void TvxKbd_TvxCode::AddEntry(int selector, ByteSeq key, ByteSeq value, int direction) {
+void TvxKbd_TvxCode::AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction) {
     groups_.Add(selector, key, value, direction);
 }
 
@@ -64,7 +64,7 @@ int TvxKbd_TvxCode::ReadConsonant(const unsigned char* keys, const SConversionBy
     return k;
 }
 
-int TvxKbd_TvxCode::ReadStep(const unsigned char* keys, Piece<unsigned char>& piece,
+int TvxKbd_TvxCode::ReadUnit(const unsigned char* keys, Piece<unsigned char>& piece,
                              PieceKind& kind) const {
     if (const auto* consonant = Group(kConsonantKeys)->FindForward(keys)) {
         return ReadConsonant(keys, *consonant, piece, kind);
@@ -83,15 +83,15 @@ int TvxKbd_TvxCode::ReadStep(const unsigned char* keys, Piece<unsigned char>& pi
     return StepFallback(keys, piece);
 }
 
-int TvxKbd_TvxCode::ToTvxCode(const unsigned char* keys, int length, unsigned char* out,
-                              int capacity, ForeignText* foreign) const {
+int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned char* out,
+                             int capacity, ForeignText* foreign) const {
     // Dead consonants wait here until the key that closes the cluster, so
     // that a cluster and its closing syllable reach the output together.
     Piece<unsigned char> cluster;
     auto step = [this, &cluster](const unsigned char* at, Piece<unsigned char>& piece) {
         Piece<unsigned char> read;
         PieceKind kind = PieceKind::kNone;
-        const int consumed = ReadStep(at, read, kind);
+        const int consumed = ReadUnit(at, read, kind);
         if (kind == PieceKind::kDeadConsonant &&
             cluster.length() + read.length() <= kClusterCapacity) {
             cluster.append(read);

@@ -35,22 +35,22 @@ class TvxKbd_TvxCode {
     TvxKbd_TvxCode& operator=(const TvxKbd_TvxCode&) = delete;
 
     // Key text -> TVXCODE. Returns the input bytes consumed.
-    int ToTvxCode(const unsigned char* keys, int length, unsigned char* out, int capacity,
-                  ForeignText* foreign = nullptr) const;
+    int ReadText(const unsigned char* keys, int length, unsigned char* out, int capacity,
+                 ForeignText* foreign = nullptr) const;
 
     // One step at `keys`: appends the codes read to `piece`, tells what they
     // are and returns the bytes consumed (at least 1 before the terminator).
-    int ReadStep(const unsigned char* keys, Piece<unsigned char>& piece, PieceKind& kind) const;
+    int ReadUnit(const unsigned char* keys, Piece<unsigned char>& piece, PieceKind& kind) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
-    void AddEntry(int selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
+    void AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
     template <std::size_t N>
-    void AddEntries(int selector, const ByteRow (&rows)[N]) {
+    void AddEntries(Selector selector, const ByteRow (&rows)[N]) {
         groups_.AddRows(selector, rows, kBothDirections);
     }
 
     // The table of a key group; an unknown selector is logged and finds null.
-    const CConversionByte2Byte* Group(int selector) const;
+    const CConversionByte2Byte* Group(Selector selector) const;
 
   protected:
     TvxKbd_TvxCode();
@@ -64,7 +64,7 @@ class TvxKbd_TvxCode {
     int ReadConsonant(const unsigned char* keys, const SConversionByte2Byte& consonant,
                       Piece<unsigned char>& piece, PieceKind& kind) const;
 
-    TableGroups<3> groups_;
+    TableGroups<Selector, 3> groups_;
 };
 
 }  // namespace tvx

@@ -97,9 +97,9 @@ void ReportTrace(const char* message) {
     DiagnosticLog::Instance().ReportTrace(message);
 }
 
-int ReportAssert(const char* sourceUnit, int line, int show) {
+int ReportAssert(const char* sourceUnit, int record, int show) {
     char text[100];
-    std::snprintf(text, sizeof text, "{ASSERT} %s Ln: %d ", sourceUnit ? sourceUnit : "", line);
+    std::snprintf(text, sizeof text, "{ASSERT} %s Ln: %d ", sourceUnit ? sourceUnit : "", record);
     ReportError(text, show);
     return 1;
 }

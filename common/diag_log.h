@@ -1,6 +1,12 @@
 // The diagnostic log: one-line records of internal faults that the library
 // survives, appended to Tarvex.log in the user's application-data folder.
 // Every failure of the log itself is silent; the reporting operation goes on.
+//
+// An assertion record names the fault by its source unit and a record id
+// (the kRecord... constants beside each reporter). The ids are fixed
+// numbers, written after "Ln:" as the log has always written them: they are
+// not line numbers of the files as they stand today, and must never be
+// renumbered, since stored logs and the tools that read them know them.
 #pragma once
 
 #include <mutex>
@@ -37,7 +43,7 @@ class DiagnosticLog {
 
 void ReportError(const char* message, int show);
 void ReportTrace(const char* message);
-// Records "{ASSERT} <unit> Ln: <line> " as an error; always returns 1.
-int ReportAssert(const char* sourceUnit, int line, int show);
+// Records "{ASSERT} <unit> Ln: <record id> " as an error; always returns 1.
+int ReportAssert(const char* sourceUnit, int record, int show);
 
 }  // namespace tvx

@@ -1,9 +1,11 @@
 #include "common/iso15919_ansi.h"
 
+#include "common/punctuation_rows.h"
 #include "common/transliteration_step.h"
 #include "common/tvxcode.h"
 
-namespace tvx::iso15919_ansi {
+namespace tvx {
+namespace iso15919_ansi {
 
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 // the reader the longest matching string and, for a string of several codes,
 // the shortest code (the first added among equals). Font bytes of the
 // letters with diacritics are given with the letter they show.
-constexpr ByteRow kIso15919AnsiRows[] = {
+constexpr ByteRow kIso15919AnsiHead[] = {
     // Joiners, signs and symbols.
     {{CANDRABINDU}, {176}},  // m with candrabindu, read only
     {{JOINER}, {196}},
@@ -37,42 +39,20 @@ constexpr ByteRow kIso15919AnsiRows[] = {
     {{NUMBER_THOUSAND}, {}},
 
     // Punctuation and digits.
-    {{SPACE}, " "},
-    {{EXCLAMATION}, "!"},
-    {{QUOTATION}, "\""},
-    {{NUMBER_SIGN}, "#"},
-    {{DOLLAR}, "$"},
-    {{PERCENT}, "%"},
-    {{AMPERSAND}, "&"},
+};
+
+constexpr ByteRow kIso15919AnsiAfterAmpersand[] = {
     {{APOSTROPHE}, "'"},
     {{AVAGRAHA}, "'"},  // after the apostrophe, so that byte 39 reads as the apostrophe
-    {{LEFT_PAREN}, "("},
-    {{RIGHT_PAREN}, ")"},
-    {{ASTERISK}, "*"},
-    {{PLUS}, "+"},
-    {{COMMA}, ","},
-    {{HYPHEN}, "-"},
-    {{FULL_STOP}, "."},
-    {{SLASH}, "/"},
-    {{COLON}, ":"},
-    {{SEMICOLON}, ";"},
-    {{LESS_THAN}, "<"},
-    {{EQUALS}, "="},
-    {{GREATER_THAN}, ">"},
-    {{QUESTION}, "?"},
-    {{AT}, "@"},
-    {{LEFT_BRACKET}, "["},
-    {{BACKSLASH}, "\\"},
-    {{RIGHT_BRACKET}, "]"},
-    {{CIRCUMFLEX}, "^"},
-    {{UNDERSCORE}, "_"},
+};
+
+constexpr ByteRow kIso15919AnsiAfterUnderscore[] = {
     // No entries for the double quotation marks: they are written as two
     // single marks.
     {{GRAVE}, "`"},
-    {{LEFT_BRACE}, "{"},
-    {{VERTICAL_BAR}, "|"},
-    {{RIGHT_BRACE}, "}"},
-    {{TILDE}, "~"},
+};
+
+constexpr ByteRow kIso15919AnsiTail[] = {
     {{DIGIT_0}, "0"},
     {{DIGIT_1}, "1"},
     {{DIGIT_2}, "2"},
@@ -164,6 +144,14 @@ constexpr ByteRow kIso15919AnsiRows[] = {
     {{YYA}, {193}},
 };
 
+// The rows in table order, the shared punctuation runs among them.
+constexpr auto kIso15919AnsiRows = JoinRows(
+    std::to_array(kIso15919AnsiHead), PunctuationRows<ByteRow>(kPunctuationSpaceToAmpersand),
+    std::to_array(kIso15919AnsiAfterAmpersand), PunctuationRows<ByteRow>(kPunctuationParenToAt),
+    PunctuationRows<ByteRow>(kPunctuationBracketToUnderscore),
+    std::to_array(kIso15919AnsiAfterUnderscore), PunctuationRows<ByteRow>(kPunctuationBraceToTilde),
+    std::to_array(kIso15919AnsiTail));
+
 // The unaspirated stops, and CHA, SHA and SA as well.
 constexpr unsigned char kColonBeforeHa[] = {KA, GA, CA, CHA, JA, TTA, DDA, TA, DA, PA, BA, SHA, SA};
 
@@ -173,41 +161,37 @@ bool NeedsColonBeforeHa(unsigned char code) {
     return IsOneOf(kColonBeforeHa, code);
 }
 
-void AddEntry(Iso15919AnsiTable& table, const unsigned char* code, const unsigned char* bytes,
-              int direction) {
-    table.Add(code, bytes, direction, kOrdered);
+}  // namespace iso15919_ansi
+
+Iso15919AnsiTable::Iso15919AnsiTable() {
+    Add(ByteSeq{CANDRABINDU}.view(), ByteSeq{0xD1}.view(), kBothDirections, kOrdered);
+    AddRows(iso15919_ansi::kIso15919AnsiRows.data(), iso15919_ansi::kIso15919AnsiRows.size());
 }
 
-void BuildTable(Iso15919AnsiTable& table) {
-    table.AddRows(kIso15919AnsiRows);
+int Iso15919AnsiTable::WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const {
+    return WriteTransliterationUnit(*this, &iso15919_ansi::NeedsColonBeforeHa, code, piece);
 }
 
-int WriteUnit(const Iso15919AnsiTable& table, const unsigned char* code,
-              Piece<unsigned char>& piece) {
-    return WriteTransliterationUnit(table, &NeedsColonBeforeHa, code, piece);
+int Iso15919AnsiTable::ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const {
+    return ReadTransliterationUnit(*this, text, piece);
 }
 
-int ReadUnit(const Iso15919AnsiTable& table, const unsigned char* text,
-             Piece<unsigned char>& piece) {
-    return ReadTransliterationUnit(table, text, piece);
-}
-
-int WriteText(const Iso15919AnsiTable& table, const unsigned char* code, int length,
-              unsigned char* out, int capacity) {
+int Iso15919AnsiTable::WriteText(const unsigned char* code, int length, unsigned char* out,
+                                 int capacity) const {
     return RunDriver(code, length, out, capacity,
-                     [&table](const unsigned char* at, Piece<unsigned char>& piece) {
-                         return WriteUnit(table, at, piece);
+                     [&table = *this](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return table.WriteUnit(at, piece);
                      });
 }
 
-int ReadText(const Iso15919AnsiTable& table, const unsigned char* text, int length,
-             unsigned char* out, int capacity, ForeignText* foreign) {
+int Iso15919AnsiTable::ReadText(const unsigned char* text, int length, unsigned char* out,
+                                int capacity, ForeignText* foreign) const {
     return RunDriver(
         text, length, out, capacity,
-        [&table](const unsigned char* at, Piece<unsigned char>& piece) {
-            return ReadUnit(table, at, piece);
+        [&table = *this](const unsigned char* at, Piece<unsigned char>& piece) {
+            return table.ReadUnit(at, piece);
         },
         foreign);
 }
 
-}  // namespace tvx::iso15919_ansi
+}  // namespace tvx

@@ -2,35 +2,31 @@
 //
 // Plain Latin letters, digits and punctuation keep their ASCII bytes; each
 // letter with a diacritic is one byte from 161 upwards. The converter is one
-// table, keyed by TVXCODE, and the functions below; see
-// common/transliteration_step.h for the colon.
+// table, keyed by TVXCODE; see common/transliteration_step.h for the colon.
 #pragma once
 
 #include "common/conversion.h"
 
 namespace tvx {
 
-class Iso15919AnsiTable : public CConversionByte2Byte {};
+class Iso15919AnsiTable : public CConversionByte2Byte {
+  public:
+    // The start-up entry CANDRABINDU <-> 209 (n with breve), then the
+    // built-in entries.
+    Iso15919AnsiTable();
+
+    int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
+    // Output not yet normalised.
+    int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity,
+                 ForeignText* foreign = nullptr) const;
+
+    // One step of WriteText: returns the codes consumed.
+    int WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const;
+    // One step of ReadText: returns the bytes consumed. Capitals are not folded.
+    int ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const;
+};
 
 namespace iso15919_ansi {
-
-void AddEntry(Iso15919AnsiTable& table, const unsigned char* code, const unsigned char* bytes,
-              int direction);
-// Adds the built-in entries; called once at start-up after the start-up entry.
-void BuildTable(Iso15919AnsiTable& table);
-
-int WriteText(const Iso15919AnsiTable& table, const unsigned char* code, int length,
-              unsigned char* out, int capacity);
-// Output not yet normalised.
-int ReadText(const Iso15919AnsiTable& table, const unsigned char* text, int length,
-             unsigned char* out, int capacity, ForeignText* foreign = nullptr);
-
-// One step of WriteText: returns the codes consumed.
-int WriteUnit(const Iso15919AnsiTable& table, const unsigned char* code,
-              Piece<unsigned char>& piece);
-// One step of ReadText: returns the bytes consumed. Capitals are not folded.
-int ReadUnit(const Iso15919AnsiTable& table, const unsigned char* text,
-             Piece<unsigned char>& piece);
 
 // The consonants after which the writer puts ":h" for a HA. A wider set than
 // the one of "ISO15919": it also keeps CHA, SHA and SA apart from a HA.

@@ -35,10 +35,10 @@ NormaliserTable::NormaliserTable() {
     AddRows(kNormaliserRows);
 }
 
-int NormaliseTvxCode(const NormaliserTable& table, const unsigned char* text, int length,
-                     unsigned char* out, int capacity) {
+int NormaliserTable::ReadText(const unsigned char* text, int length, unsigned char* out,
+                              int capacity) const {
     return RunDriver(text, length, out, capacity,
-                     [&table](const unsigned char* at, Piece<unsigned char>& piece) {
+                     [&table = *this](const unsigned char* at, Piece<unsigned char>& piece) {
                          if (at[0] >= kFirstPrintable) {
                              if (const auto* row = table.FindForward(at)) {
                                  piece.append(row->target());

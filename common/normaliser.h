@@ -10,11 +10,10 @@ namespace tvx {
 class NormaliserTable : public CConversionByte2Byte {
   public:
     NormaliserTable();
-};
 
-// text: TVXCODE, length in bytes or -1; out: capacity bytes, terminator
-// included. Returns the input bytes consumed.
-int NormaliseTvxCode(const NormaliserTable& table, const unsigned char* text, int length,
-                     unsigned char* out, int capacity);
+    // text: TVXCODE, length in bytes or -1; out: capacity bytes, terminator
+    // included. Returns the input bytes consumed.
+    int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity) const;
+};
 
 }  // namespace tvx

@@ -98,8 +98,9 @@ void CheckPivotFits(const Text& text, Format from, const Options& options,
     properties.Set("TVX_KEY_LANGUAGE", options.language);
     properties.Set("TVX_KEY_FOREIGN", options.foreign);
     tvx::ReadWith(tvx::Module(), properties, workspace, from, text.data(), int(text.size()));
-    for (int i = 0; i < 2; ++i) {
-        const auto* code = workspace.buffer(i);
+    for (tvx::WorkspaceBuffer buffer :
+         {tvx::WorkspaceBuffer::kPivot, tvx::WorkspaceBuffer::kStaging}) {
+        const auto* code = workspace.bytes(buffer);
         TVX_FUZZ_CHECK(tvx::TextLength(code) < size - 1, context);
     }
 }

@@ -317,12 +317,17 @@ std::string Header(std::initializer_list<unsigned> bytes) {
     return header;
 }
 
-const Format kReaders[] = {Format::Zavuzoru, Format::TvxCode,      Format::TvxKbd,
-                           Format::Inscript, Format::Ansi,         Format::Unicode,
-                           Format::CollCode, Format::Iso15919Ansi, Format::Iso15919};
-const Format kCompared[] = {Format::Zavuzoru, Format::TvxCode,  Format::Ansi,
-                            Format::Unicode,  Format::CollCode, Format::Iso15919Ansi,
-                            Format::Iso15919};
+// The formats with a reader, and those the comparison takes, in the order of
+// their records.
+std::vector<Format> FormatsWhere(bool api::FormatInfo::*fact) {
+    std::vector<Format> formats;
+    for (const api::FormatInfo& info : api::Formats()) {
+        if (info.*fact) formats.push_back(info.format);
+    }
+    return formats;
+}
+const std::vector<Format> kReaders = FormatsWhere(&api::FormatInfo::readable);
+const std::vector<Format> kCompared = FormatsWhere(&api::FormatInfo::comparable);
 
 }  // namespace
 
@@ -381,12 +386,12 @@ int main(int argc, char** argv) {
     };
 
     for (std::size_t i = 0; i < phrases.size(); ++i) {
-        const Format from = kReaders[i % std::size(kReaders)];
+        const Format from = kReaders[i % kReaders.size()];
         const std::string text = InFormat(phrases[i], from);
         if (!text.empty()) convertSeed(from, text);
         if (i + 1 < phrases.size()) {
-            const Format fa = kCompared[i % std::size(kCompared)];
-            const Format fb = kCompared[(i / 7 + i) % std::size(kCompared)];
+            const Format fa = kCompared[i % kCompared.size()];
+            const Format fb = kCompared[(i / 7 + i) % kCompared.size()];
             const std::string a = InFormat(phrases[i], fa);
             const std::string b = InFormat(phrases[i + 1], fb);
             const unsigned split = unsigned(a.size());
@@ -421,7 +426,7 @@ int main(int argc, char** argv) {
             paragraph += phrases[k];
             paragraph += k % 9 == 0 ? u"\u201d.\n\u201c" : u" ";
         }
-        const Format from = kReaders[(i / 97) % std::size(kReaders)];
+        const Format from = kReaders[(i / 97) % kReaders.size()];
         const std::string text = InFormat(paragraph, from);
         if (!text.empty()) convertSeed(from, text);
     }

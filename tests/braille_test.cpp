@@ -70,7 +70,6 @@ void SetExportedOption(Option option) {
 
 class BrailleWriter : public ::testing::Test {
   protected:
-    void SetUp() override { writer_.BuildTables(); }
     void TearDown() override { SetExportedOption(Option::kNone); }
     std::string Write(const std::string& codes, Option option = Option::kNone,
                       int capacity = 8192) const {
@@ -381,13 +380,13 @@ TEST(BrailleProperties, ConcurrentCallsKeepTheirOwnOptions) {
 using BrailleAssertions = test::AssertLogTest;
 
 TEST_F(BrailleAssertions, UnknownGroupsAreLogged) {
-    TvxCode_Braille writer;
-    writer.AddEntry(10, {KA}, {0x4B});
+    TvxCode_Braille writer(TableFill::kEmpty);
+    writer.AddEntry(TvxCode_Braille::Group(10), {KA}, {0x4B});
     EXPECT_NE(LogText().find(AssertRecord("common/TvxCode_Braille", 92)), std::string::npos);
     const unsigned char ka[] = {KA, 0};
     EXPECT_EQ(writer.LookupCode(TvxCode_Braille::kConsonants, ka), nullptr);
     EXPECT_EQ(LogText().find(AssertRecord("common/TvxCode_Braille", 116)), std::string::npos);
-    EXPECT_EQ(writer.LookupCode(16, ka), nullptr);
+    EXPECT_EQ(writer.LookupCode(TvxCode_Braille::Group(16), ka), nullptr);
     EXPECT_NE(LogText().find(AssertRecord("common/TvxCode_Braille", 116)), std::string::npos);
 }
 

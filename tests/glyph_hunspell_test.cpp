@@ -126,7 +126,7 @@ std::u16string UnicodeVia(const std::u16string& word, const char* via) {
     return back.data();
 }
 
-std::string ToTvxCode(const std::u16string& word) {
+std::string ReadText(const std::u16string& word) {
     const int capacity = TvxConvert(word.c_str(), "UNICODE", nullptr, "TVXCODE", 0);
     std::vector<char> code(std::size_t(capacity), 0);
     TvxConvert(word.c_str(), "UNICODE", code.data(), "TVXCODE", capacity);
@@ -144,7 +144,7 @@ std::string CodeViaAnsi(const std::string& code) {
 }
 
 Classes Classify(const std::u16string& word) {
-    Classes classes = ClassifyCode(ToTvxCode(word));
+    Classes classes = ClassifyCode(ReadText(word));
     classes[kNotCarriedByTvxCode] = UnicodeVia(word, "TVXCODE") != word;
     return classes;
 }
@@ -194,7 +194,7 @@ TEST(GlyphRealText, HunspellWordsRoundTrip) {
     int withException = 0;
     int unexpected = 0;
     for (const auto& word : words) {
-        const std::string code = ToTvxCode(word);
+        const std::string code = ReadText(word);
         Classes classes = ClassifyCode(code);
         // What TVXCODE carries, the glyph encoding carries too, outside the
         // glyph classes.

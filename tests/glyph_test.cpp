@@ -16,6 +16,7 @@ namespace tvx {
 namespace {
 
 using test::Bytes;
+using Group = Tel_TvxCode_Glyph::Group;  // the tests name groups by their numbers
 
 const Tel_TvxCode_Glyph& Glyph() {
     return Module().glyph;
@@ -394,7 +395,8 @@ TEST(GlyphTables, CodesWithoutAnyEntry) {
     for (unsigned c : codes) {
         const std::string code = Bytes({c, A});
         for (int group : groups) {
-            EXPECT_EQ(Glyph().LookupCode(group, U8(code), glyphs), 0) << c << " group " << group;
+            EXPECT_EQ(Glyph().LookupCode(Group(group), U8(code), glyphs), 0)
+                << c << " group " << group;
         }
     }
     // JOINER and NON_JOINER are symbols that draw nothing.
@@ -461,12 +463,12 @@ TEST_F(GlyphLog, EveryCheckRecordsItsLine) {
         {10, consonant, 807}, {14, vowel, 811}, {15, pair, 816}, {15, vowel, 817},
         {13, sign, 821},      {16, vowel, 825}, {12, sign, 829},
     };
-    for (const Check& c : checks) glyph.AddEntry(c.group, View(c.key), View(Bytes({0x20})));
+    for (const Check& c : checks) glyph.AddEntry(Group(c.group), View(c.key), View(Bytes({0x20})));
     glyph.AddSyllable(View(vowel), View(Bytes({0x20})));        // 835 and 944
     glyph.AddSyllable(View(Bytes({WA})), View(Bytes({0x20})));  // 944: no table of its own
     unsigned char out[kRowFieldSize];
-    EXPECT_EQ(glyph.LookupCode(11, U8(consonant), out), 0);
-    EXPECT_EQ(glyph.LookupText(17, U8(sign), out), 0);
+    EXPECT_EQ(glyph.LookupCode(Group(11), U8(consonant), out), 0);
+    EXPECT_EQ(glyph.LookupText(Group(17), U8(sign), out), 0);
 
     for (const Check& c : checks) EXPECT_EQ(Count(c.line), 1) << c.line;
     EXPECT_EQ(Count(835), 1);
@@ -478,15 +480,16 @@ TEST_F(GlyphLog, EveryCheckRecordsItsLine) {
 TEST_F(GlyphLog, ChecksLogAndGoOnExceptForAnUnknownGroup) {
     GlyphBuilder glyph;
     // A consonant key in the vowel table is logged and still added.
-    glyph.AddEntry(10, View(Bytes({WA})), View(Bytes({0x99})));
+    glyph.AddEntry(Group(10), View(Bytes({WA})), View(Bytes({0x99})));
     unsigned char out[kRowFieldSize];
     const std::string wa = Bytes({WA});
-    EXPECT_EQ(glyph.LookupCode(10, U8(wa), out), 1);
+    EXPECT_EQ(glyph.LookupCode(Group(10), U8(wa), out), 1);
     EXPECT_EQ(out[0], 0x99);
     // An unknown group adds nothing anywhere.
-    glyph.AddEntry(12, View(Bytes({AT})), View(Bytes({0x98})));
+    glyph.AddEntry(Group(12), View(Bytes({AT})), View(Bytes({0x98})));
     const std::string at = Bytes({AT});
-    for (int group : {10, 13, 14, 15, 16}) EXPECT_EQ(glyph.LookupCode(group, U8(at), out), 0);
+    for (int group : {10, 13, 14, 15, 16})
+        EXPECT_EQ(glyph.LookupCode(Group(group), U8(at), out), 0);
     EXPECT_EQ(Count(807), 1);
 }
 

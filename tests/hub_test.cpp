@@ -38,10 +38,15 @@ TEST(Hub, CapacityZeroIsTheSizeQuery) {
 
 TEST(Hub, FormatNamesIgnoreCaseButNotSpaces) {
     const char* const accepted[] = {"tvxcode", "TvxCode", "unicode", "Zavuzoru", "iso15919_ansi"};
-    for (const char* name : accepted) EXPECT_TRUE(IsValidFormatName(name)) << name;
+    for (const char* name : accepted) EXPECT_TRUE(ParseFormatName(name)) << name;
     const char* const refused[] = {" TVXCODE", "TVXCODE ", "", "ISO 15919", "UTF8"};
-    for (const char* name : refused) EXPECT_FALSE(IsValidFormatName(name)) << name;
-    for (const char* name : kAllNames) EXPECT_TRUE(IsValidFormatName(name)) << name;
+    for (const char* name : refused) EXPECT_FALSE(ParseFormatName(name)) << name;
+    ASSERT_EQ(FormatDescriptors().size(), std::size(kAllNames));
+    for (const FormatDescriptor& descriptor : FormatDescriptors()) {
+        const char* name = kAllNames[static_cast<int>(descriptor.info.format)];
+        EXPECT_STREQ(descriptor.info.name, name);
+        EXPECT_EQ(ParseFormatName(name), descriptor.info.format) << name;
+    }
 }
 
 TEST(Hub, InvalidNamesPrintTheMessageAndLeaveTheOutputAlone) {
@@ -146,10 +151,12 @@ TEST(Module, StartsWithTablesBuiltAndStopsCleanly) {
     ASSERT_TRUE(module.InitInstance());
     EXPECT_TRUE(module.ready());
     EXPECT_EQ(module.scratch.size(), kInitialScratchSize);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(module.scratch.buffer(i)[kInitialScratchSize - 1], 0);
+    for (WorkspaceBuffer buffer : kWorkspaceBuffers) {
+        EXPECT_EQ(module.scratch.bytes(buffer)[kInitialScratchSize - 1], 0);
+    }
     module.ExitInstance();
     EXPECT_FALSE(module.ready());
-    EXPECT_EQ(module.scratch.buffer(0), nullptr);
+    EXPECT_EQ(module.scratch.pivot(), nullptr);
     EXPECT_EQ(module.serviceMutex, nullptr);
 }
 

@@ -20,8 +20,8 @@ constexpr const char* kLanguageKey = "TVX_KEY_LANGUAGE";
 std::string Read(const Inscript_TvxCode& reader, const PropertyStore& properties,
                  const std::string& keys, int capacity = 256) {
     std::vector<unsigned char> out(static_cast<std::size_t>(capacity), 0xEE);
-    reader.ToTvxCode(properties, reinterpret_cast<const unsigned char*>(keys.c_str()), -1,
-                     out.data(), capacity);
+    reader.ReadText(properties, reinterpret_cast<const unsigned char*>(keys.c_str()), -1,
+                    out.data(), capacity);
     return reinterpret_cast<const char*>(out.data());
 }
 
@@ -40,7 +40,6 @@ PropertyStore WithLanguage(const char* language) {
 
 class InscriptReader : public ::testing::Test {
   protected:
-    void SetUp() override { reader_.BuildTables(); }
     void TearDown() override { TvxSetProperty(kLanguageKey, ""); }
     Inscript_TvxCode reader_;
 };
@@ -179,25 +178,24 @@ TEST_F(InscriptReader, DeclaredLengthBoundsWhereAStepMayStart) {
     const PropertyStore none;
     unsigned char out[16];
     const auto* keys = reinterpret_cast<const unsigned char*>("kek");
-    EXPECT_EQ(reader_.ToTvxCode(none, keys, 1, out, sizeof out), 2);
+    EXPECT_EQ(reader_.ReadText(none, keys, 1, out, sizeof out), 2);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), Bytes({KA, AA}));
 }
 
 using InscriptAssertions = test::AssertLogTest;
 
 TEST_F(InscriptAssertions, UnknownSelectorIsLoggedAndIgnored) {
-    Inscript_TvxCode reader;
-    reader.AddEntry(16, "k", {GA});
+    Inscript_TvxCode reader(TableFill::kEmpty);
+    reader.AddEntry(Inscript_TvxCode::Selector(16), "k", {GA});
     EXPECT_NE(LogText().find(AssertRecord("common/Inscript_TvxCode", 215)), std::string::npos);
     Piece<unsigned char> piece;
     const auto* keys = reinterpret_cast<const unsigned char*>("k");
-    EXPECT_EQ(reader.ReadStep(Inscript_TvxCode::Language::kPlain, keys, piece), 1);
+    EXPECT_EQ(reader.ReadUnit(Inscript_TvxCode::Language::kPlain, keys, piece), 1);
     EXPECT_TRUE(piece.empty());
 }
 
 TEST_F(InscriptAssertions, UnknownLookupSelectorIsLoggedAndFindsNothing) {
     Inscript_TvxCode reader;
-    reader.BuildTables();
     Piece<unsigned char> piece;
     const auto* keys = reinterpret_cast<const unsigned char*>("k");
     EXPECT_EQ(reader.Lookup(Inscript_TvxCode::kConsonantKeys, Inscript_TvxCode::Language::kPlain,
@@ -205,7 +203,9 @@ TEST_F(InscriptAssertions, UnknownLookupSelectorIsLoggedAndFindsNothing) {
               1);
     EXPECT_EQ(LogText(), "");
     piece.clear();
-    EXPECT_EQ(reader.Lookup(16, Inscript_TvxCode::Language::kPlain, keys, piece), 0);
+    EXPECT_EQ(reader.Lookup(Inscript_TvxCode::Selector(16), Inscript_TvxCode::Language::kPlain,
+                            keys, piece),
+              0);
     EXPECT_TRUE(piece.empty());
     EXPECT_NE(LogText().find(AssertRecord("common/Inscript_TvxCode", 285)), std::string::npos);
 }

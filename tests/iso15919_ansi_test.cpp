@@ -22,7 +22,7 @@ const Iso15919AnsiTable& Table() {
 
 std::string Write(const std::string& codes, int capacity = 256, int* consumed = nullptr) {
     std::vector<unsigned char> out(static_cast<std::size_t>(capacity) + 1, '?');
-    const int n = iso15919_ansi::WriteText(Table(), Codes(codes), -1, out.data(), capacity);
+    const int n = Table().WriteText(Codes(codes), -1, out.data(), capacity);
     if (consumed) *consumed = n;
     return std::string(reinterpret_cast<const char*>(out.data()));
 }
@@ -30,7 +30,7 @@ std::string Write(const std::string& codes, int capacity = 256, int* consumed = 
 // The reader's own output, before the normaliser.
 std::string Read(const std::string& text, int length = -1) {
     std::vector<unsigned char> out(256, '?');
-    iso15919_ansi::ReadText(Table(), Codes(text), length, out.data(), 256);
+    Table().ReadText(Codes(text), length, out.data(), 256);
     return std::string(reinterpret_cast<const char*>(out.data()));
 }
 

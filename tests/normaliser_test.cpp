@@ -16,8 +16,7 @@ using test::Bytes;
 std::string Normalise(const std::string& code, int capacity = 64) {
     static const NormaliserTable table;
     unsigned char out[64];
-    NormaliseTvxCode(table, reinterpret_cast<const unsigned char*>(code.c_str()), -1, out,
-                     capacity);
+    table.ReadText(reinterpret_cast<const unsigned char*>(code.c_str()), -1, out, capacity);
     return reinterpret_cast<const char*>(out);
 }
 

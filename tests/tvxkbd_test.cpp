@@ -16,8 +16,7 @@ using test::Bytes;
 
 std::string Read(const TvxKbd_TvxCode& reader, const std::string& keys, int capacity = 256) {
     std::vector<unsigned char> out(static_cast<std::size_t>(capacity), 0xEE);
-    reader.ToTvxCode(reinterpret_cast<const unsigned char*>(keys.c_str()), -1, out.data(),
-                     capacity);
+    reader.ReadText(reinterpret_cast<const unsigned char*>(keys.c_str()), -1, out.data(), capacity);
     return reinterpret_cast<const char*>(out.data());
 }
 
@@ -135,7 +134,7 @@ TEST(TvxKbdReader, StepTellsThePieceKind) {
         Piece<unsigned char> piece;
         Kind kind = Kind::kOther;
         const int consumed =
-            reader.ReadStep(reinterpret_cast<const unsigned char*>(c.keys), piece, kind);
+            reader.ReadUnit(reinterpret_cast<const unsigned char*>(c.keys), piece, kind);
         EXPECT_EQ(consumed, c.consumed) << c.keys;
         EXPECT_EQ(std::string(piece.view().begin(), piece.view().end()), c.piece) << c.keys;
         EXPECT_EQ(kind, c.kind) << c.keys;
@@ -159,7 +158,7 @@ using TvxKbdAssertions = test::AssertLogTest;
 
 TEST_F(TvxKbdAssertions, UnknownSelectorIsLoggedAndIgnored) {
     ShiftedViramaReader reader;
-    reader.AddEntry(13, "k", {GA});
+    reader.AddEntry(TvxKbd_TvxCode::Selector(13), "k", {GA});
     EXPECT_NE(LogText().find(AssertRecord("common/TvxKbd_TvxCode", 59)), std::string::npos);
     EXPECT_EQ(Read(reader, "k"), Bytes({KA, A}));
 }
@@ -167,7 +166,7 @@ TEST_F(TvxKbdAssertions, UnknownSelectorIsLoggedAndIgnored) {
 // Reaches the group look-up through a layout class of the test's own.
 class GroupProbe : public Tel_TvxKbd_TvxCode {
   public:
-    const CConversionByte2Byte* Probe(int selector) const { return Group(selector); }
+    const CConversionByte2Byte* Probe(int selector) const { return Group(Selector(selector)); }
 };
 
 TEST_F(TvxKbdAssertions, UnknownLookupSelectorIsLoggedAndFindsNothing) {

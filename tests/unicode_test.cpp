@@ -210,7 +210,7 @@ TEST_F(EngineTest, LookupsCopyTheMatchedRow) {
 }
 
 struct MisfitCase {
-    int group;
+    GroupSelector group;
     unsigned key;
     int line;
 };
@@ -230,13 +230,13 @@ TEST_F(EngineTest, MisfitKeysAreReportedAndAddedAllTheSame) {
 
 TEST_F(EngineTest, UnknownGroups) {
     test::AssertLog log;
-    converter.AddEntry(13, Code({KA}).c_str(), u"x", 0);
+    converter.AddEntry(GroupSelector(13), Code({KA}).c_str(), u"x", 0);
     EXPECT_TRUE(log.HasAssert("common/TvxCode_UNICODE", 41));
     char16_t text[kRowFieldSize];
     unsigned char code[kRowFieldSize];
-    EXPECT_EQ(converter.LookupCode(13, Code({KA}).c_str(), text), 0);
+    EXPECT_EQ(converter.LookupCode(GroupSelector(13), Code({KA}).c_str(), text), 0);
     EXPECT_FALSE(log.HasAssert("common/TvxCode_UNICODE", 142));
-    EXPECT_EQ(converter.LookupText(13, u"x", code), 0);
+    EXPECT_EQ(converter.LookupText(GroupSelector(13), u"x", code), 0);
     EXPECT_TRUE(log.HasAssert("common/TvxCode_UNICODE", 142));
 }
 

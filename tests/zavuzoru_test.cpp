@@ -23,14 +23,14 @@ const unsigned char* Raw(const std::string& s) {
 std::string Read(const std::string& text, int capacity = 256, int length = -1,
                  int* consumed = nullptr) {
     std::vector<unsigned char> out(capacity + 1, '?');
-    int n = Module().zavuzoru.ToTvxCode(Raw(text), length, out.data(), capacity);
+    int n = Module().zavuzoru.ReadText(Raw(text), length, out.data(), capacity);
     if (consumed) *consumed = n;
     return reinterpret_cast<const char*>(out.data());
 }
 
 std::string Write(const std::string& code, int capacity = 256, int* consumed = nullptr) {
     std::vector<unsigned char> out(capacity + 1, '?');
-    int n = Module().zavuzoru.FromTvxCode(Raw(code), -1, out.data(), capacity);
+    int n = Module().zavuzoru.WriteText(Raw(code), -1, out.data(), capacity);
     if (consumed) *consumed = n;
     return reinterpret_cast<const char*>(out.data());
 }
@@ -88,7 +88,7 @@ TEST(ZavuzoruReader, Spellings) {
 
 TEST(ZavuzoruReader, StepAndBounds) {
     Piece<unsigned char> piece;
-    EXPECT_EQ(Module().zavuzoru.ReadStep(Raw("kha"), piece), 2);
+    EXPECT_EQ(Module().zavuzoru.ReadUnit(Raw("kha"), piece), 2);
     EXPECT_EQ(std::string(piece.view().begin(), piece.view().end()), Bytes({KHA}));
 
     int consumed = -1;
@@ -206,12 +206,12 @@ TEST_F(ZavuzoruSelectors, UnknownSelectorsAreReported) {
     }
     {
         test::AssertLog log;
-        EXPECT_EQ(FindSpelling(13, Raw("k")), nullptr);
+        EXPECT_EQ(FindSpelling(GroupSelector(13), Raw("k")), nullptr);
         EXPECT_TRUE(log.HasAssert("tvx_didazo/Zavuzoru_TvxCode", 281));
     }
     {
         test::AssertLog log;
-        EXPECT_EQ(FindCode(13, Raw(Bytes({KA}))), nullptr);
+        EXPECT_EQ(FindCode(GroupSelector(13), Raw(Bytes({KA}))), nullptr);
         EXPECT_TRUE(log.HasAssert("tvx_didazo/Zavuzoru_TvxCode", 406));
     }
     test::AssertLog log;

@@ -12,20 +12,20 @@ namespace {
 constexpr const char kSourceUnit[] = "tvx_didazo/Tel_TvxCode_Glyph";
 
 // Assertion records: the line each check reports.
-constexpr int kLineVowelKey = 807;
-constexpr int kLineVattuKey = 811;
-constexpr int kLineSymbolKeyLength = 816;
-constexpr int kLineSymbolKeyIsLetter = 817;
-constexpr int kLineDeadConsonantKey = 821;
-constexpr int kLineKaSsaKey = 825;
-constexpr int kLineAddGroup = 829;
-constexpr int kLineSyllableKey = 835;
-constexpr int kLineNoSyllableTable = 944;
-constexpr int kLineLookupCodeGroup = 975;
-constexpr int kLineEmptyClusterKey = 1265;
-constexpr int kLineClusterKeyNotConsumed = 1285;
-constexpr int kLineLookupTextGroup = 1436;
-constexpr int kLineSyllableWithoutVowel = 1564;
+constexpr int kRecordVowelKey = 807;
+constexpr int kRecordVattuKey = 811;
+constexpr int kRecordSymbolKeyLength = 816;
+constexpr int kRecordSymbolKeyIsLetter = 817;
+constexpr int kRecordDeadConsonantKey = 821;
+constexpr int kRecordKaSsaKey = 825;
+constexpr int kRecordAddGroup = 829;
+constexpr int kRecordSyllableKey = 835;
+constexpr int kRecordNoSyllableTable = 944;
+constexpr int kRecordLookupCodeGroup = 975;
+constexpr int kRecordEmptyClusterKey = 1265;
+constexpr int kRecordClusterKeyNotConsumed = 1285;
+constexpr int kRecordLookupTextGroup = 1436;
+constexpr int kRecordSyllableWithoutVowel = 1564;
 
 // Glyph bytes that the shaping rules name.
 constexpr unsigned char kAiPrefix = 0xCB;
@@ -869,27 +869,27 @@ Tel_TvxCode_Glyph::Tel_TvxCode_Glyph() {
     });
 }
 
-void Tel_TvxCode_Glyph::AddEntry(int group, ByteView key, ByteView glyphs) {
+void Tel_TvxCode_Glyph::AddEntry(Group group, ByteView key, ByteView glyphs) {
     const unsigned char first = key.empty() ? 0 : key[0];
     switch (group) {
         case kIndependentVowels:
-            if (!IsVowelCode(first)) ReportAssert(kSourceUnit, kLineVowelKey, 0);
+            if (!IsVowelCode(first)) ReportAssert(kSourceUnit, kRecordVowelKey, 0);
             break;
         case kVattus:
-            if (!IsConsonantCode(first)) ReportAssert(kSourceUnit, kLineVattuKey, 0);
+            if (!IsConsonantCode(first)) ReportAssert(kSourceUnit, kRecordVattuKey, 0);
             break;
         case kSymbols:
-            if (key.size() != 1) ReportAssert(kSourceUnit, kLineSymbolKeyLength, 0);
-            if (IsLetterCode(first)) ReportAssert(kSourceUnit, kLineSymbolKeyIsLetter, 0);
+            if (key.size() != 1) ReportAssert(kSourceUnit, kRecordSymbolKeyLength, 0);
+            if (IsLetterCode(first)) ReportAssert(kSourceUnit, kRecordSymbolKeyIsLetter, 0);
             break;
         case kDeadConsonants:
-            if (!IsConsonantCode(first)) ReportAssert(kSourceUnit, kLineDeadConsonantKey, 0);
+            if (!IsConsonantCode(first)) ReportAssert(kSourceUnit, kRecordDeadConsonantKey, 0);
             break;
         case kKaSsaSyllables:
-            if (!IsConsonantCode(first)) ReportAssert(kSourceUnit, kLineKaSsaKey, 0);
+            if (!IsConsonantCode(first)) ReportAssert(kSourceUnit, kRecordKaSsaKey, 0);
             break;
         default:
-            ReportAssert(kSourceUnit, kLineAddGroup, 0);
+            ReportAssert(kSourceUnit, kRecordAddGroup, 0);
             return;
     }
     TableOfGroup(group)->Add(key, glyphs, kBothDirections, kOrdered);
@@ -897,10 +897,10 @@ void Tel_TvxCode_Glyph::AddEntry(int group, ByteView key, ByteView glyphs) {
 
 void Tel_TvxCode_Glyph::AddSyllable(ByteView key, ByteView glyphs) {
     const unsigned char first = key.empty() ? 0 : key[0];
-    if (!IsConsonantCode(first)) ReportAssert(kSourceUnit, kLineSyllableKey, 0);
+    if (!IsConsonantCode(first)) ReportAssert(kSourceUnit, kRecordSyllableKey, 0);
     const int index = SyllableTableIndex(first);
     if (index < 0) {
-        ReportAssert(kSourceUnit, kLineNoSyllableTable, 0);
+        ReportAssert(kSourceUnit, kRecordNoSyllableTable, 0);
         return;
     }
     consonantSyllables_[index].Add(key, glyphs, kBothDirections, kOrdered);
@@ -908,7 +908,7 @@ void Tel_TvxCode_Glyph::AddSyllable(ByteView key, ByteView glyphs) {
 
 // --- Look-ups ------------------------------------------------------------------
 
-const CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(int group) const {
+const CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(Group group) const {
     switch (group) {
         case kIndependentVowels:
             return &independentVowels_;
@@ -925,7 +925,7 @@ const CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(int group) const {
     }
 }
 
-CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(int group) {
+CConversionByte2Byte* Tel_TvxCode_Glyph::TableOfGroup(Group group) {
     return const_cast<CConversionByte2Byte*>(std::as_const(*this).TableOfGroup(group));
 }
 
@@ -934,11 +934,11 @@ const CConversionByte2Byte* Tel_TvxCode_Glyph::SyllableTableOf(unsigned char con
     return index < 0 ? nullptr : &consonantSyllables_[index];
 }
 
-int Tel_TvxCode_Glyph::LookupCode(int group, const unsigned char* code, unsigned char* glyphsOut,
+int Tel_TvxCode_Glyph::LookupCode(Group group, const unsigned char* code, unsigned char* glyphsOut,
                                   unsigned char* keyOut) const {
     const CConversionByte2Byte* table = TableOfGroup(group);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineLookupCodeGroup, 0);
+        ReportAssert(kSourceUnit, kRecordLookupCodeGroup, 0);
         ClearText(glyphsOut);
         ClearText(keyOut);
         return 0;
@@ -946,11 +946,11 @@ int Tel_TvxCode_Glyph::LookupCode(int group, const unsigned char* code, unsigned
     return table->LookupForward(code, glyphsOut, keyOut);
 }
 
-int Tel_TvxCode_Glyph::LookupText(int group, const unsigned char* glyphs,
+int Tel_TvxCode_Glyph::LookupText(Group group, const unsigned char* glyphs,
                                   unsigned char* codeOut) const {
     const CConversionByte2Byte* table = TableOfGroup(group);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineLookupTextGroup, 0);
+        ReportAssert(kSourceUnit, kRecordLookupTextGroup, 0);
         ClearText(codeOut);
         return 0;
     }
@@ -995,7 +995,7 @@ int Tel_TvxCode_Glyph::WriteText(const unsigned char* code, int length, unsigned
                                  int capacity) const {
     return RunDriver(
         code, length, out, capacity,
-        [this](const unsigned char* at, GlyphPiece& piece) { return GlyphPieceStep(at, piece); });
+        [this](const unsigned char* at, GlyphPiece& piece) { return WritePiece(at, piece); });
 }
 
 // One piece: the glyphs of the accent marks that follow the unit, then the
@@ -1005,7 +1005,7 @@ int Tel_TvxCode_Glyph::WriteText(const unsigned char* code, int length, unsigned
 // would not fit with the unit, the piece takes as many as fit and the rest
 // stay in the text: the next piece starts at the first of them and writes
 // them by the same rule, so every piece fits and no accent is lost.
-int Tel_TvxCode_Glyph::GlyphPieceStep(const unsigned char* code, GlyphPiece& piece) const {
+int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) const {
     GlyphPiece unit;
     int consumed = WriteUnit(code, unit);
     if (code[0] >= kFirstPrintable) {
@@ -1083,10 +1083,10 @@ int Tel_TvxCode_Glyph::WriteCluster(const unsigned char* code, GlyphPiece& glyph
     key[keyLength] = 0;
 
     unsigned char syllable[kRowFieldSize];
-    if (keyLength == 0) ReportAssert(kSourceUnit, kLineEmptyClusterKey, 0);
+    if (keyLength == 0) ReportAssert(kSourceUnit, kRecordEmptyClusterKey, 0);
     const int matched =
         vowel ? LookupSyllable(key, syllable) : LookupCode(kDeadConsonants, key, syllable);
-    if (matched != keyLength) ReportAssert(kSourceUnit, kLineClusterKeyNotConsumed, 0);
+    if (matched != keyLength) ReportAssert(kSourceUnit, kRecordClusterKeyNotConsumed, 0);
     const ByteView syllableView = ViewOf(syllable);
 
     int split = -1;
@@ -1135,7 +1135,7 @@ int Tel_TvxCode_Glyph::ReadText(const unsigned char* glyphs, int length, unsigne
     return RunDriver(
         glyphs, length, out, capacity,
         [this, &state](const unsigned char* at, GlyphPiece& piece) {
-            return CodePieceStep(state, at, piece);
+            return ReadPiece(state, at, piece);
         },
         [&state](GlyphPiece& piece) {
             if (state.pendingAccent) piece.push(state.pendingAccent);
@@ -1147,8 +1147,8 @@ int Tel_TvxCode_Glyph::ReadText(const unsigned char* glyphs, int length, unsigne
 // accent glyph stands before its syllable, so it is held until the next unit
 // that is a letter or a sign has been written; a control run or a byte that
 // starts nothing releases it in place, and so does a second accent.
-int Tel_TvxCode_Glyph::CodePieceStep(ReadState& state, const unsigned char* glyphs,
-                                     GlyphPiece& piece) const {
+int Tel_TvxCode_Glyph::ReadPiece(ReadState& state, const unsigned char* glyphs,
+                                 GlyphPiece& piece) const {
     if (glyphs[0] == kMarkerFE || glyphs[0] == kMarkerFD) return 1;
     GlyphPiece unit;
     const int consumed = ReadUnit(state, glyphs, unit);
@@ -1216,7 +1216,7 @@ int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs
         index += matched;
     } else if (const int matched = SearchSyllableTables(glyphs + index, found)) {
         const ByteView syllable = ViewOf(found);
-        if (syllable.size() < 2) ReportAssert(kSourceUnit, kLineSyllableWithoutVowel, 0);
+        if (syllable.size() < 2) ReportAssert(kSourceUnit, kRecordSyllableWithoutVowel, 0);
         if (!syllable.empty()) {
             syllable.copy(head, syllable.size() - 1);
             if (vowel != AI) vowel = syllable.back();

@@ -84,11 +84,11 @@ class Tel_TvxCode_Glyph {
 
     // Longest key of the group's table at the start of the TVXCODE text.
     // Returns the symbols matched.
-    int LookupCode(int group, const unsigned char* code, unsigned char* glyphsOut,
+    int LookupCode(Group group, const unsigned char* code, unsigned char* glyphsOut,
                    unsigned char* keyOut = nullptr) const;
     // Longest glyph string of the group's table at the start of the glyph
     // text. Returns the glyph bytes matched.
-    int LookupText(int group, const unsigned char* glyphs, unsigned char* codeOut) const;
+    int LookupText(Group group, const unsigned char* glyphs, unsigned char* codeOut) const;
     // A whole syllable key (head and one vowel). Returns the symbols matched.
     int LookupSyllable(const unsigned char* key, unsigned char* glyphsOut) const;
     // Longest syllable glyph string over all syllable tables; on equal
@@ -98,18 +98,18 @@ class Tel_TvxCode_Glyph {
 
   protected:
     // Construction-time table building.
-    void AddEntry(int group, ByteView key, ByteView glyphs);
+    void AddEntry(Group group, ByteView key, ByteView glyphs);
     void AddSyllable(ByteView key, ByteView glyphs);
 
   private:
     static constexpr int kConsonantTableCount = 35;
     static constexpr int kSyllableListSize = 64;
 
-    const CConversionByte2Byte* TableOfGroup(int group) const;
-    CConversionByte2Byte* TableOfGroup(int group);
+    const CConversionByte2Byte* TableOfGroup(Group group) const;
+    CConversionByte2Byte* TableOfGroup(Group group);
     const CConversionByte2Byte* SyllableTableOf(unsigned char consonant) const;
-    int GlyphPieceStep(const unsigned char* code, GlyphPiece& piece) const;
-    int CodePieceStep(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
+    int WritePiece(const unsigned char* code, GlyphPiece& piece) const;
+    int ReadPiece(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
 
     CConversionByte2Byte independentVowels_;  // group 10
     CConversionByte2Byte vattus_;             // group 14

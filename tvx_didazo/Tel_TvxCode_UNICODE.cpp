@@ -1,5 +1,6 @@
 #include "tvx_didazo/Tel_TvxCode_UNICODE.h"
 
+#include "common/punctuation_rows.h"
 #include "common/tvxcode.h"
 
 namespace tvx {
@@ -8,62 +9,33 @@ namespace {
 
 // Signs, joiners, punctuation, digits. Where two Unicode characters read as
 // one code, the one listed first is the one written.
-constexpr WordRow kOtherRows[] = {
-    {{CANDRABINDU}, u"\u0c01"},
-    {{ANUSVARA}, u"\u0c02"},
-    {{VISARGA}, u"\u0c03"},
-    {{NON_JOINER}, u"\u200c"},
-    {{JOINER}, u"\u200d"},
-    {{SPACE}, u" "},
-    {{EXCLAMATION}, u"!"},
-    {{QUOTATION}, u"\""},
-    {{NUMBER_SIGN}, u"#"},
-    {{DOLLAR}, u"$"},
-    {{PERCENT}, u"%"},
-    {{AMPERSAND}, u"&"},
-    {{GRAVE}, u"\u2018"},
-    {{GRAVE, GRAVE}, u"\u201c"},
-    {{APOSTROPHE}, u"\u2019"},
-    {{APOSTROPHE, APOSTROPHE}, u"\u201d"},
-    {{GRAVE}, u"`"},
-    {{APOSTROPHE}, u"'"},
-    {{LEFT_PAREN}, u"("},
-    {{RIGHT_PAREN}, u")"},
-    {{ASTERISK}, u"*"},
-    {{PLUS}, u"+"},
-    {{COMMA}, u","},
-    {{HYPHEN}, u"-"},
-    {{FULL_STOP}, u"."},
-    {{SLASH}, u"/"},
-    {{COLON}, u":"},
-    {{SEMICOLON}, u";"},
-    {{LESS_THAN}, u"<"},
-    {{EQUALS}, u"="},
-    {{GREATER_THAN}, u">"},
-    {{QUESTION}, u"?"},
-    {{AT}, u"@"},
-    {{RUPEE}, u"\u20b9"},
-    {{LEFT_BRACKET}, u"["},
-    {{BACKSLASH}, u"\\"},
-    {{RIGHT_BRACKET}, u"]"},
-    {{CIRCUMFLEX}, u"^"},
-    {{UNDERSCORE}, u"_"},
-    {{LEFT_BRACE}, u"{"},
-    {{VERTICAL_BAR}, u"|"},
-    {{RIGHT_BRACE}, u"}"},
-    {{TILDE}, u"~"},
-    {{AVAGRAHA}, u"\u0c3d"},
-    {{DIGIT_0}, u"\u0c66"},
-    {{DIGIT_1}, u"\u0c67"},
-    {{DIGIT_2}, u"\u0c68"},
-    {{DIGIT_3}, u"\u0c69"},
-    {{DIGIT_4}, u"\u0c6a"},
-    {{DIGIT_5}, u"\u0c6b"},
-    {{DIGIT_6}, u"\u0c6c"},
-    {{DIGIT_7}, u"\u0c6d"},
-    {{DIGIT_8}, u"\u0c6e"},
-    {{DIGIT_9}, u"\u0c6f"},
+constexpr WordRow kOtherHead[] = {
+    {{CANDRABINDU}, u"\u0c01"}, {{ANUSVARA}, u"\u0c02"}, {{VISARGA}, u"\u0c03"},
+    {{NON_JOINER}, u"\u200c"},  {{JOINER}, u"\u200d"},
 };
+
+constexpr WordRow kOtherAfterAmpersand[] = {
+    {{GRAVE}, u"\u2018"},      {{GRAVE, GRAVE}, u"\u201c"},
+    {{APOSTROPHE}, u"\u2019"}, {{APOSTROPHE, APOSTROPHE}, u"\u201d"},
+    {{GRAVE}, u"`"},           {{APOSTROPHE}, u"'"},
+};
+
+constexpr WordRow kOtherAfterAt[] = {
+    {{RUPEE}, u"\u20b9"},
+};
+
+constexpr WordRow kOtherTail[] = {
+    {{AVAGRAHA}, u"\u0c3d"}, {{DIGIT_0}, u"\u0c66"}, {{DIGIT_1}, u"\u0c67"}, {{DIGIT_2}, u"\u0c68"},
+    {{DIGIT_3}, u"\u0c69"},  {{DIGIT_4}, u"\u0c6a"}, {{DIGIT_5}, u"\u0c6b"}, {{DIGIT_6}, u"\u0c6c"},
+    {{DIGIT_7}, u"\u0c6d"},  {{DIGIT_8}, u"\u0c6e"}, {{DIGIT_9}, u"\u0c6f"},
+};
+
+// The rows in table order, the shared punctuation runs among them.
+constexpr auto kOtherRows = JoinRows(
+    std::to_array(kOtherHead), PunctuationRows<WordRow>(kPunctuationSpaceToAmpersand),
+    std::to_array(kOtherAfterAmpersand), PunctuationRows<WordRow>(kPunctuationParenToAt),
+    std::to_array(kOtherAfterAt), PunctuationRows<WordRow>(kPunctuationBracketToUnderscore),
+    PunctuationRows<WordRow>(kPunctuationBraceToTilde), std::to_array(kOtherTail));
 
 constexpr WordRow kVowelRows[] = {
     {{A}, u"\u0c05"},  {{AA}, u"\u0c06"}, {{I}, u"\u0c07"},         {{II}, u"\u0c08"},
@@ -100,7 +72,7 @@ constexpr WordRow kConsonantRows[] = {
 }  // namespace
 
 Tel_TvxCode_UNICODE::Tel_TvxCode_UNICODE() {
-    AddEntries(kGroupOther, kOtherRows);
+    AddEntries(kGroupOther, kOtherRows.data(), kOtherRows.size());
     AddEntries(kGroupVowels, kVowelRows);
     AddEntries(kGroupVowelSigns, kVowelSignRows);
     AddEntries(kGroupConsonants, kConsonantRows);

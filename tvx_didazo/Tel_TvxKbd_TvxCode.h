@@ -10,9 +10,9 @@ class Tel_TvxKbd_TvxCode : public TvxKbd_TvxCode {
     // Fills the three key groups with the Telugu layout.
     Tel_TvxKbd_TvxCode();
 
-    // Key text -> TVXCODE (ToTvxCode of the base class). Returns the input
+    // Key text -> TVXCODE (ReadText of the base class). Returns the input
     // bytes consumed.
-    using TvxKbd_TvxCode::ToTvxCode;
+    using TvxKbd_TvxCode::ReadText;
 
   protected:
     // The Telugu layout has no shifted virama key: "F" is dropped.

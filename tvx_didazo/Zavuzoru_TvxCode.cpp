@@ -10,9 +10,9 @@ namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "tvx_didazo/Zavuzoru_TvxCode";
-constexpr int kLineAdd = 205;
-constexpr int kLineReadLookup = 281;
-constexpr int kLineWriteLookup = 406;
+constexpr int kRecordAdd = 205;
+constexpr int kRecordReadLookup = 281;
+constexpr int kRecordWriteLookup = 406;
 
 // Tables in order of addition. Within one code, the first spelling listed is
 // the one the writer produces among spellings of equal length.
@@ -83,7 +83,7 @@ constexpr bool IsIn(const unsigned char (&set)[N], unsigned char code) {
 
 // The reader's groups in the order it tries them. The first group that
 // matches decides, even where a later group holds a longer key.
-constexpr int kReadOrder[] = {kGroupSpecial, kGroupVowels, kGroupConsonants, kGroupOther};
+constexpr GroupSelector kReadOrder[] = {kGroupSpecial, kGroupVowels, kGroupConsonants, kGroupOther};
 }  // namespace
 
 Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
@@ -93,11 +93,11 @@ Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
     Add(kGroupOther, kOtherRows);
 }
 
-CConversionByte2Byte* Zavuzoru_TvxCode::Table(int selector) {
+CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) {
     return const_cast<CConversionByte2Byte*>(std::as_const(*this).Table(selector));
 }
 
-const CConversionByte2Byte* Zavuzoru_TvxCode::Table(int selector) const {
+const CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) const {
     switch (selector) {
         case kGroupSpecial:
             return &special_;
@@ -112,11 +112,12 @@ const CConversionByte2Byte* Zavuzoru_TvxCode::Table(int selector) const {
     }
 }
 
-void Zavuzoru_TvxCode::Add(int selector, const ByteRow* rows, std::size_t count, int direction) {
+void Zavuzoru_TvxCode::Add(GroupSelector selector, const ByteRow* rows, std::size_t count,
+                           int direction) {
     CConversionByte2Byte* table = Table(selector);
     for (std::size_t i = 0; i < count; ++i) {
         if (!table) {
-            ReportAssert(kSourceUnit, kLineAdd, 0);
+            ReportAssert(kSourceUnit, kRecordAdd, 0);
             continue;
         }
         table->Add(rows[i].key.view(), rows[i].value.view(), direction, kOrdered);
@@ -124,27 +125,27 @@ void Zavuzoru_TvxCode::Add(int selector, const ByteRow* rows, std::size_t count,
 }
 
 const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(
-    int selector, const unsigned char* text) const {
+    GroupSelector selector, const unsigned char* text) const {
     const CConversionByte2Byte* table = Table(selector);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineReadLookup, 0);
+        ReportAssert(kSourceUnit, kRecordReadLookup, 0);
         return nullptr;
     }
     return table->FindForward(text);
 }
 
 const CConversionByte2Byte::ReverseRow* Zavuzoru_TvxCode::FindCode(
-    int selector, const unsigned char* code) const {
+    GroupSelector selector, const unsigned char* code) const {
     const CConversionByte2Byte* table = Table(selector);
     if (!table) {
-        ReportAssert(kSourceUnit, kLineWriteLookup, 0);
+        ReportAssert(kSourceUnit, kRecordWriteLookup, 0);
         return nullptr;
     }
     return table->FindReverse(code);
 }
 
-int Zavuzoru_TvxCode::ReadStep(const unsigned char* text, Piece<unsigned char>& piece) const {
-    for (int selector : kReadOrder) {
+int Zavuzoru_TvxCode::ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const {
+    for (GroupSelector selector : kReadOrder) {
         if (const auto* row = FindSpelling(selector, text)) {
             piece.append(row->target());
             return row->fromLength;
@@ -153,7 +154,7 @@ int Zavuzoru_TvxCode::ReadStep(const unsigned char* text, Piece<unsigned char>& 
     return StepFallback(text, piece);
 }
 
-int Zavuzoru_TvxCode::WriteStep(const unsigned char* code, Piece<unsigned char>& piece) const {
+int Zavuzoru_TvxCode::WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const {
     // The step only starts on a code, so the code after it (or the
     // terminator) is there to look at.
     const unsigned char current = code[0];
@@ -186,21 +187,21 @@ int Zavuzoru_TvxCode::WriteStep(const unsigned char* code, Piece<unsigned char>&
     return StepFallback(code, piece);
 }
 
-int Zavuzoru_TvxCode::ToTvxCode(const unsigned char* text, int length, unsigned char* out,
-                                int capacity, ForeignText* foreign) const {
+int Zavuzoru_TvxCode::ReadText(const unsigned char* text, int length, unsigned char* out,
+                               int capacity, ForeignText* foreign) const {
     return RunDriver(
         text, length, out, capacity,
         [this](const unsigned char* at, Piece<unsigned char>& piece) {
-            return ReadStep(at, piece);
+            return ReadUnit(at, piece);
         },
         foreign);
 }
 
-int Zavuzoru_TvxCode::FromTvxCode(const unsigned char* code, int length, unsigned char* out,
-                                  int capacity) const {
+int Zavuzoru_TvxCode::WriteText(const unsigned char* code, int length, unsigned char* out,
+                                int capacity) const {
     return RunDriver(code, length, out, capacity,
                      [this](const unsigned char* at, Piece<unsigned char>& piece) {
-                         return WriteStep(at, piece);
+                         return WriteUnit(at, piece);
                      });
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "common/conversion.h"
+#include "common/group_selectors.h"
 
 namespace tvx {
 
@@ -18,38 +19,39 @@ class Zavuzoru_TvxCode {
 
     // ZAVUZORU text -> TVXCODE. Lengths in bytes (-1: to the terminator),
     // capacity in bytes with the terminator. Returns the input bytes consumed.
-    int ToTvxCode(const unsigned char* text, int length, unsigned char* out, int capacity,
-                  ForeignText* foreign = nullptr) const;
+    int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity,
+                 ForeignText* foreign = nullptr) const;
     // TVXCODE -> ZAVUZORU text.
-    int FromTvxCode(const unsigned char* code, int length, unsigned char* out, int capacity) const;
+    int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
 
     // One step of the reader at `text`: the codes of the spelling found there
     // (nothing for an unknown character); returns the bytes consumed.
-    int ReadStep(const unsigned char* text, Piece<unsigned char>& piece) const;
+    int ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const;
     // One step of the writer at `code`; returns the code bytes consumed.
-    int WriteStep(const unsigned char* code, Piece<unsigned char>& piece) const;
+    int WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const;
 
     // A group's table (kGroupSpecial, kGroupVowels, kGroupConsonants,
     // kGroupOther), or null.
-    const CConversionByte2Byte* Group(int selector) const { return Table(selector); }
+    const CConversionByte2Byte* Group(GroupSelector selector) const { return Table(selector); }
 
   protected:
     // Adds rows to a group's table in ordered mode; an unknown selector is
     // reported and its rows are ignored.
-    void Add(int selector, const ByteRow* rows, std::size_t count, int direction);
+    void Add(GroupSelector selector, const ByteRow* rows, std::size_t count, int direction);
     template <std::size_t N>
-    void Add(int selector, const ByteRow (&rows)[N]) {
+    void Add(GroupSelector selector, const ByteRow (&rows)[N]) {
         Add(selector, rows, N, kBothDirections);
     }
     // First row of a group that starts the input; an unknown selector is
     // reported (on the reader's or the writer's line) and matches nothing.
-    const CConversionByte2Byte::ForwardRow* FindSpelling(int selector,
+    const CConversionByte2Byte::ForwardRow* FindSpelling(GroupSelector selector,
                                                          const unsigned char* text) const;
-    const CConversionByte2Byte::ReverseRow* FindCode(int selector, const unsigned char* code) const;
+    const CConversionByte2Byte::ReverseRow* FindCode(GroupSelector selector,
+                                                     const unsigned char* code) const;
 
   private:
-    CConversionByte2Byte* Table(int selector);
-    const CConversionByte2Byte* Table(int selector) const;
+    CConversionByte2Byte* Table(GroupSelector selector);
+    const CConversionByte2Byte* Table(GroupSelector selector) const;
 
     CConversionByte2Byte special_;
     CConversionByte2Byte vowels_;

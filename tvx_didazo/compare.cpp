@@ -1,20 +1,21 @@
-// The string comparison: both strings are brought to collation code and the
-// two code images are compared byte by byte.
+#include "tvx_didazo/compare.h"
+
 #include "common/diag_log.h"
-#include "tvx_didazo/tvx_didazo.h"
+#include "tvx_didazo/hub.h"
 
 namespace tvx {
 
 namespace {
 constexpr const char* kSourceUnit = "tvx_didazo/tvx_didazo";
-constexpr int kLineFirstFormat = 475;
-constexpr int kLineSecondFormat = 518;
+constexpr int kRecordFirstFormat = 475;
+constexpr int kRecordSecondFormat = 518;
 }  // namespace
 
 bool ToCollationCode(const tvx_telapai& module, Workspace& workspace, Format format,
                      const void* text, int n, char16_t* target) {
     const int capacity = workspace.wideCapacity();
-    if (format == Format::CollCode) {
+    const Comparison comparison = Descriptor(format).comparison;
+    if (comparison == Comparison::kAsGiven) {
         // Compared exactly as the caller gave it.
         const auto* wide = static_cast<const char16_t*>(text);
         const int units = n < capacity - 1 ? n : capacity - 1;
@@ -22,8 +23,8 @@ bool ToCollationCode(const tvx_telapai& module, Workspace& workspace, Format for
         target[units] = 0;
         return true;
     }
-    if (!IsComparable(format)) return false;
-    unsigned char* code = workspace.buffer(2);
+    if (comparison == Comparison::kNone) return false;
+    unsigned char* code = workspace.bytes(WorkspaceBuffer::kWriterInput);
     const PropertyStore noProperties;  // no accepted reader reads any
     RunReader(module, noProperties, format, text, n, code, workspace.size());
     module.collCode.WriteText(code, -1, target, capacity);
@@ -45,14 +46,14 @@ int CompareStorageOrder(const char16_t* first, const char16_t* second, int units
 
 int CompareWith(const tvx_telapai& module, Workspace& workspace, Format format1, const void* text1,
                 int a, Format format2, const void* text2, int b) {
-    char16_t* first = workspace.wide(0);
-    char16_t* second = workspace.wide(1);
+    char16_t* first = workspace.wide(WorkspaceBuffer::kPivot);
+    char16_t* second = workspace.wide(WorkspaceBuffer::kStaging);
     if (!ToCollationCode(module, workspace, format1, text1, a, first)) {
-        ReportAssert(kSourceUnit, kLineFirstFormat, 0);
+        ReportAssert(kSourceUnit, kRecordFirstFormat, 0);
         return -1;
     }
     if (!ToCollationCode(module, workspace, format2, text2, b, second)) {
-        ReportAssert(kSourceUnit, kLineSecondFormat, 0);
+        ReportAssert(kSourceUnit, kRecordSecondFormat, 0);
         return -1;
     }
     const int length1 = TextLength(first);

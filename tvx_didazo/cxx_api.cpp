@@ -20,29 +20,16 @@ struct ThreadStorage {
     tvx::Workspace workspace;
     std::string narrowInput;
     std::u16string wideInput;
-    void* output = nullptr;
-    std::size_t outputBytes = 0;
-
-    ~ThreadStorage() { std::free(output); }
+    tvx::GrowOnlyBuffer output;
 
     void* Output(std::size_t bytes) {
-        if (bytes > outputBytes) {
-            void* grown = std::malloc(bytes);
-            if (!grown) throw std::bad_alloc();
-            std::free(output);
-            output = grown;
-            outputBytes = bytes;
-        }
-        return output;
+        if (!output.Grow(bytes)) throw std::bad_alloc();
+        return output.data();
     }
 
     void Trim() {
         if (workspace.size() > kKeptWorkspaceBytes) workspace.Free();
-        if (outputBytes > std::size_t(kKeptWorkspaceBytes)) {
-            std::free(output);
-            output = nullptr;
-            outputBytes = 0;
-        }
+        if (output.size() > std::size_t(kKeptWorkspaceBytes)) output.Release();
         if (narrowInput.capacity() > std::size_t(kKeptWorkspaceBytes))
             std::string().swap(narrowInput);
         if (wideInput.capacity() * 2 > std::size_t(kKeptWorkspaceBytes)) {

@@ -73,18 +73,18 @@ void CopyUpperCase(const unsigned char* input, unsigned char* out, int capacity)
 // non-joiners are dropped on the way.
 void NormaliseTelugu(const Zavuzoru_TvxCode& zavuzoru, const unsigned char* input,
                      unsigned char* code, unsigned char* out, int size) {
-    zavuzoru.ToTvxCode(input, -1, code, size);
+    zavuzoru.ReadText(input, -1, code, size);
     int kept = 0;
     for (int i = 0; code[i] != 0; ++i) {
         if (code[i] != JOINER && code[i] != NON_JOINER) code[kept++] = code[i];
     }
     code[kept] = 0;
-    zavuzoru.FromTvxCode(code, -1, out, size);
+    zavuzoru.WriteText(code, -1, out, size);
 }
 
 }  // namespace
 
-void DateNameTable::Build() {
+DateNameTable::DateNameTable() {
     AddRows(kDateNameRows, kBothDirections, kAppend);
 }
 
@@ -92,12 +92,12 @@ void ConvertDateNamesWith(const tvx_telapai& module, Workspace& workspace,
                           const unsigned char* input, int fromEnglish, unsigned char* output,
                           int capacity) {
     output[0] = 0;
-    unsigned char* source = workspace.buffer(1);
+    unsigned char* source = workspace.bytes(WorkspaceBuffer::kStaging);
     const int size = workspace.size();
     if (fromEnglish) {
         CopyUpperCase(input, source, size);
     } else {
-        NormaliseTelugu(module.zavuzoru, input, workspace.buffer(0), source, size);
+        NormaliseTelugu(module.zavuzoru, input, workspace.pivot(), source, size);
     }
     const DateNameTable& table = module.dateNames;
     RunDriver(source, -1, output, capacity,

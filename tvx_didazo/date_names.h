@@ -5,10 +5,20 @@
 
 namespace tvx {
 
+class tvx_telapai;
+class Workspace;
+
 class DateNameTable : public CConversionByte2Byte {
   public:
-    // Adds the 40 name pairs; called once at start-up.
-    void Build();
+    // The 40 name pairs.
+    DateNameTable();
 };
+
+// Replaces weekday, month and AM/PM names. The workspace must hold
+// ScratchSize(length of input) bytes. Re-entrant: all state is in the
+// arguments.
+void ConvertDateNamesWith(const tvx_telapai& module, Workspace& workspace,
+                          const unsigned char* input, int fromEnglish, unsigned char* output,
+                          int capacity);
 
 }  // namespace tvx

@@ -103,25 +103,16 @@ std::string MemoryFailureMessage() {
 
 // --- Output buffer -------------------------------------------------------------
 
-OutputBuffer::OutputBuffer()
-    : data_(static_cast<unsigned char*>(std::calloc(kInitialScratchSize, 1))),
-      size_(data_ ? kInitialScratchSize : 0) {}
-
-OutputBuffer::~OutputBuffer() {
-    std::free(data_);
+OutputBuffer::OutputBuffer() {
+    bytes_.Grow(kInitialScratchSize, &GrowOnlyBuffer::AllocateZeroed);
 }
 
 bool OutputBuffer::Grow(int size) {
-    if (size <= size_) return true;
     // A saturated ScratchSize: the text is too long to convert whole (see
     // Workspace::Grow).
     if (size == INT_MAX) return false;
-    auto* fresh = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size), 1));
-    if (!fresh) return false;
-    std::free(data_);
-    data_ = fresh;
-    size_ = size;
-    return true;
+    return size <= 0 ||
+           bytes_.Grow(static_cast<std::size_t>(size), &GrowOnlyBuffer::AllocateZeroed);
 }
 
 // --- Lifetime ------------------------------------------------------------------
@@ -270,13 +261,15 @@ STDMETHODIMP didazo50::Convert(BSTR bstrInput, BSTR bstrInputFormat, BSTR bstrOu
     try {
         const std::string in = UpperFormatName(bstrInputFormat);
         const std::string out = UpperFormatName(bstrOutputFormat);
-        if (!IsValidFormatName(in.c_str())) return Fail((in + kInvalidInputFormat).c_str());
-        if (!IsValidFormatName(out.c_str())) return Fail((out + kInvalidOutputFormat).c_str());
-        const TextArgument input(bstrInput, *ParseFormatName(in));
+        const auto inFormat = ParseFormatName(in);
+        if (!inFormat) return Fail((in + kInvalidInputFormat).c_str());
+        const auto outFormat = ParseFormatName(out);
+        if (!outFormat) return Fail((out + kInvalidOutputFormat).c_str());
+        const TextArgument input(bstrInput, *inFormat);
         const HRESULT grown = GrowBuffer(ScratchSize(input.length()));
         if (FAILED(grown)) return grown;
-        const bool wideOutput = IsWideFormat(*ParseFormatName(out));
-        ConvertText(input.data(), in.c_str(), buffer_.data(), out.c_str(),
+        const bool wideOutput = IsWideFormat(*outFormat);
+        ConvertText(input.data(), *inFormat, buffer_.data(), *outFormat,
                     wideOutput ? buffer_.size() / 2 : buffer_.size());
         BSTR result = wideOutput ? SysAllocString(reinterpret_cast<const OLECHAR*>(buffer_.data()))
                                  : BstrFromNarrow(reinterpret_cast<const char*>(buffer_.data()));
@@ -294,15 +287,13 @@ STDMETHODIMP didazo50::Compare(BSTR bstrString1, BSTR bstrString1Format, BSTR bs
     try {
         const std::string format1 = UpperFormatName(bstrString1Format);
         const std::string format2 = UpperFormatName(bstrString2Format);
-        if (!IsValidFormatName(format1.c_str())) {
-            return Fail((format1 + kInvalidDataFormat).c_str());
-        }
-        if (!IsValidFormatName(format2.c_str())) {
-            return Fail((format2 + kInvalidDataFormat).c_str());
-        }
-        const TextArgument text1(bstrString1, *ParseFormatName(format1));
-        const TextArgument text2(bstrString2, *ParseFormatName(format2));
-        *lOutput = CompareText(text1.data(), format1.c_str(), text2.data(), format2.c_str());
+        const auto first = ParseFormatName(format1);
+        if (!first) return Fail((format1 + kInvalidDataFormat).c_str());
+        const auto second = ParseFormatName(format2);
+        if (!second) return Fail((format2 + kInvalidDataFormat).c_str());
+        const TextArgument text1(bstrString1, *first);
+        const TextArgument text2(bstrString2, *second);
+        *lOutput = CompareText(text1.data(), *first, text2.data(), *second);
         return S_OK;
     } catch (const std::exception&) {
         return FailOutOfMemory();

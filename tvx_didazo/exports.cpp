@@ -1,14 +1,17 @@
 // The five exported functions of the library.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "include/tvx_didazo.h"
 #include "platform/platform.h"
-#include "tvx_didazo/tvx_didazo.h"
+#include "tvx_didazo/service.h"
 
 namespace {
-bool IsValid(const char* name) {
-    return tvx::IsValidFormatName(name);
+// The one place where the exported functions' format names are parsed.
+std::optional<tvx::Format> Parse(const char* name) {
+    if (!name) return std::nullopt;
+    return tvx::ParseFormatName(name);
 }
 }  // namespace
 
@@ -16,24 +19,28 @@ extern "C" {
 
 TVX_EXPORT int TVX_CALL TvxConvert(const void* input, const char* inputFormat, void* output,
                                    const char* outputFormat, int capacity) {
-    if (!IsValid(inputFormat)) {
+    const auto in = Parse(inputFormat);
+    if (!in) {
         tvx::platform::WriteConsole("Invalid input format.\r\n");
         return 0;
     }
-    if (!IsValid(outputFormat)) {
+    const auto out = Parse(outputFormat);
+    if (!out) {
         tvx::platform::WriteConsole("Invalid output format.\r\n");
         return 0;
     }
-    return tvx::ConvertText(input, inputFormat, output, outputFormat, capacity);
+    return tvx::ConvertText(input, *in, output, *out, capacity);
 }
 
 TVX_EXPORT int TVX_CALL TvxCompare(const void* string1, const char* format1, const void* string2,
                                    const char* format2) {
-    if (!IsValid(format1) || !IsValid(format2)) {
+    const auto first = Parse(format1);
+    const auto second = first ? Parse(format2) : std::nullopt;
+    if (!first || !second) {
         tvx::platform::WriteConsole("Invalid data format.\r\n");
         return -1;
     }
-    return tvx::CompareText(string1, format1, string2, format2);
+    return tvx::CompareText(string1, *first, string2, *second);
 }
 
 TVX_EXPORT void TVX_CALL TvxDateConvert(const char* input, int fromEnglish, char* output,

@@ -1,5 +1,6 @@
-// The one record of each format and the properties the converters read:
-// every other part of the library, and every front end, asks these.
+// The public records of the formats (made from their descriptors, see
+// formats.h) and the properties the converters read: every front end asks
+// these.
 #include <array>
 
 #include "common/property_store.h"
@@ -11,36 +12,15 @@ namespace tvx_didazo {
 
 namespace {
 
-// In the order of the Format enumeration.
-constexpr std::array<FormatInfo, kFormatCount> kFormats = {{
-    {Format::Zavuzoru, "ZAVUZORU", false, true, true, true,
-     "romanised Telugu as a user types it (telugu, kShatriya)"},
-    {Format::TvxCode, "TVXCODE", false, true, true, true,
-     "the internal phonetic code: one byte per sound, in spoken order"},
-    {Format::TvxKbd, "TVXKBD", false, true, false, false,
-     "key sequences of the phonetic keyboard layout"},
-    {Format::Inscript, "INSCRIPT", false, true, false, false,
-     "key sequences of the Inscript keyboard layout"},
-    {Format::Ansi, "ANSI", false, true, true, true,
-     "glyph codes of the 8-bit Telugu fonts, in visual order"},
-    {Format::Unicode, "UNICODE", true, true, true, true, "Telugu in Unicode"},
-    {Format::CollCode, "COLLCODE", true, true, true, true,
-     "collation code: one private-use unit per code, in alphabet order"},
-    {Format::Iso15919Ansi, "ISO15919_ANSI", false, true, true, true,
-     "ISO 15919 transliteration in an 8-bit font encoding"},
-    {Format::Iso15919, "ISO15919", true, true, true, true,
-     "Latin transliteration with ISO 15919 diacritics"},
-    {Format::Braille, "BRAILLE", false, false, true, false,
-     "Bharati Braille cells as North American ASCII Braille"},
-}};
-
-constexpr bool InEnumerationOrder() {
-    for (int i = 0; i < kFormatCount; ++i) {
-        if (kFormats[std::size_t(i)].format != static_cast<Format>(i)) return false;
-    }
-    return true;
+// The public records of the formats' descriptors, in the order of Format.
+const std::array<FormatInfo, kFormatCount>& FormatRecords() {
+    static const std::array<FormatInfo, kFormatCount> records = [] {
+        std::array<FormatInfo, kFormatCount> made{};
+        for (std::size_t i = 0; i < made.size(); ++i) made[i] = tvx::FormatDescriptors()[i].info;
+        return made;
+    }();
+    return records;
 }
-static_assert(InEnumerationOrder(), "one record per format, in the order of Format");
 
 const std::vector<PropertyInfo>& PropertyTable() {
     static const std::vector<PropertyInfo> table = {
@@ -70,11 +50,11 @@ const std::vector<PropertyInfo>& PropertyTable() {
 }  // namespace
 
 std::span<const FormatInfo> Formats() {
-    return kFormats;
+    return FormatRecords();
 }
 
 const FormatInfo& Describe(Format format) {
-    return kFormats.at(static_cast<std::size_t>(format));
+    return FormatRecords().at(static_cast<std::size_t>(format));
 }
 
 const char* FormatName(Format format) {
@@ -82,10 +62,7 @@ const char* FormatName(Format format) {
 }
 
 std::optional<Format> ParseFormat(std::string_view name) {
-    for (const FormatInfo& info : kFormats) {
-        if (tvx::EqualsIgnoreCase(name, info.name)) return info.format;
-    }
-    return std::nullopt;
+    return tvx::ParseFormatName(name);
 }
 
 bool IsWide(Format format) {

@@ -1,28 +1,135 @@
-// The ten text formats and their names.
+// The ten text formats: one descriptor each, holding every fact about the
+// format that the hub, the comparison, the C++ API and the streamed
+// conversion need. Adding a format means adding its descriptor (in
+// formats.cpp) and its converter. A format name is parsed once, where it
+// enters the library (the exported functions, the automation object); inside,
+// formats travel as Format values.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "include/tvx_didazo.hpp"
 
+namespace tvx_didazo {
+class ChartBuilder;
+}
+
 namespace tvx {
 
-// The formats of the public C++ API; their records (tvx_didazo::Formats())
-// hold every fact about them.
+class tvx_telapai;
+class PropertyStore;
+class ForeignText;
+
+// The formats of the public C++ API.
 using Format = tvx_didazo::Format;
 inline constexpr int kFormatCount = tvx_didazo::kFormatCount;
 
+// The reader of a format: `n` characters of the format's width at `input`
+// into zero-terminated TVXCODE at `out` (`capacity` bytes). With `foreign`,
+// what it cannot map is kept there.
+using ReaderFunction = void (*)(const tvx_telapai& module, const PropertyStore& properties,
+                                const void* input, int n, unsigned char* out, int capacity,
+                                ForeignText* foreign);
+
+// What a writer takes besides the text.
+struct WriterState {
+    // The Braille writer's open quotation, carried in and out (may be null).
+    bool* quoteOpen = nullptr;
+    // The pivot holds Latin letters after kForeignMark, for the Braille writer.
+    bool latinLetters = false;
+};
+
+// The writer of a format: `length` codes at `code` (-1: up to the
+// terminator) into zero-terminated text of the format's width at `out`
+// (`capacity` characters). Returns the codes consumed. The writers of the
+// formats that carry foreign text between stretches of the pivot
+// (ForeignCarry::kEverything, kPrintableAscii) are given stretches; the
+// others always whole texts (-1).
+using WriterFunction = int (*)(const tvx_telapai& module, const PropertyStore& properties,
+                               const unsigned char* code, int length, void* out, int capacity,
+                               const WriterState& state);
+
+// The key chart of a format typed with keys (see key_chart.h).
+using KeyChartFunction = void (*)(const tvx_telapai& module, tvx_didazo::ChartBuilder& chart);
+
+// How a comparison takes a text of the format.
+enum class Comparison {
+    kNone,           // not accepted
+    kThroughReader,  // read into TVXCODE, unnormalised, then written as collation code
+    kAsGiven,        // already collation code: compared exactly as the caller gave it
+};
+
+// Where a stream of the format's text may be cut into blocks that convert
+// apart, each as the whole text has it.
+enum class StreamCut {
+    // After a line end, or after a space that the reader reads as a space
+    // (and, for a reader that writes accent marks, not followed by one).
+    kLineEndsAndSpaces,
+    // After a line end only: the reader drops spaces, so the units on either
+    // side of one meet in the whole text.
+    kLineEnds,
+};
+
+// The writer state that one block's output leaves for the next.
+enum class StateAcrossCut {
+    kNone,
+    kOpenQuotation,  // whether a quotation is open (Braille's quotation marks differ)
+};
+
+// What the writer can carry of foreign text.
+enum class ForeignCarry {
+    kEverything,        // written unchanged, between stretches of the pivot
+    kPrintableAscii,    // printable ASCII unchanged, between stretches of the pivot
+    kDigitsAndLetters,  // ASCII digits and Latin letters, given to the writer in the pivot
+    kNothing,
+};
+
+struct FormatDescriptor {
+    tvx_didazo::FormatInfo info;  // the public record: name, width, reader, writer, ...
+    ReaderFunction read;          // null: no reader
+    WriterFunction write;         // null: no writer
+    // The reader shares its tables with other languages: its codes are
+    // folded into Telugu ones by the normaliser on the way to the pivot.
+    bool normalisedInput;
+    // The reader drops nothing: what it does not know goes on to the writer
+    // as it is, so it keeps no foreign text.
+    bool readerKeepsEverything;
+    // The reader writes accent marks, which the glyph writer draws before
+    // the unit they follow (so a stream is not cut before one).
+    bool readsAccents;
+    Comparison comparison;
+    StreamCut cut;
+    StateAcrossCut stateAcrossCut;
+    ForeignCarry foreignCarry;
+    // The writer honours "TVX_KEY_DIGITS" = "ASCII".
+    bool asciiDigitsOnRequest;
+    KeyChartFunction keyChart;  // null: not typed with keys
+};
+
+// In the order of the Format enumeration.
+std::span<const FormatDescriptor> FormatDescriptors();
+const FormatDescriptor& Descriptor(Format format);
+
 // Case-insensitive match against the ten names; surrounding spaces do not match.
 std::optional<Format> ParseFormatName(std::string_view name);
-bool IsValidFormatName(const char* name);
 // The name as the library spells it ("ZAVUZORU", "ISO15919_ANSI", ...).
 using tvx_didazo::FormatName;
+
 // UTF-16 text ("UNICODE", "COLLCODE", "ISO15919"); every other format is 8-bit.
-bool IsWideFormat(Format format);
-bool HasReader(Format format);
-bool HasWriter(Format format);
+inline bool IsWideFormat(Format format) {
+    return Descriptor(format).info.wide;
+}
+inline bool HasReader(Format format) {
+    return Descriptor(format).read != nullptr;
+}
+inline bool HasWriter(Format format) {
+    return Descriptor(format).write != nullptr;
+}
 // Compare and SortKey take it: every readable format but the keyboard ones.
-bool IsComparable(Format format);
+inline bool IsComparable(Format format) {
+    return Descriptor(format).comparison != Comparison::kNone;
+}
 
 }  // namespace tvx

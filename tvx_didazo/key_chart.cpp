@@ -1,14 +1,11 @@
-// Key charts: the keys of the romanised and keyboard readers, taken from the
-// readers' own tables, and what each key sequence gives when converted to
-// Unicode with the same properties, so that the chart cannot drift from
-// what a conversion does.
+#include "tvx_didazo/key_chart.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/group_selectors.h"
 #include "common/tvxcode.h"
-#include "include/tvx_didazo.hpp"
 #include "tvx_didazo/tvx_didazo.h"
 
 namespace tvx_didazo {
@@ -40,109 +37,89 @@ const char* CategoryOf(unsigned char code) {
     }
 }
 
-class ChartBuilder {
-  public:
-    ChartBuilder(Format format, const Properties& properties)
-        : format_(format), properties_(properties) {}
-
-    // Every key of the table, alone, under the category of the code it reads.
-    void AddKeys(const CConversionByte2Byte* table) {
-        if (!table) return;
-        table->ForEachForward([this](std::basic_string_view<unsigned char> keys,
-                                     std::basic_string_view<unsigned char> codes) {
-            Add(AsText(keys), codes.empty() ? "punctuation" : CategoryOf(codes[0]));
-        });
-    }
-
-    // Every key of the table typed after `consonantKeys`: what a vowel key
-    // gives after a consonant.
-    void AddAfter(const std::string& consonantKeys, const CConversionByte2Byte* table,
-                  const char* category) {
-        if (!table) return;
-        table->ForEachForward(
-            [&](std::basic_string_view<unsigned char> keys, std::basic_string_view<unsigned char>) {
-                Add(consonantKeys + AsText(keys), category);
-            });
-    }
-
-    void Add(const std::string& keys, const char* category) {
-        entries_.push_back(
-            {keys, ConvertToWide(format_, keys, Format::Unicode, properties_), category});
-    }
-
-    std::vector<KeyChartEntry> Take() { return std::move(entries_); }
-
-    // The keys of the table's first row: the consonant the chart writes vowel
-    // signs and the virama on.
-    static std::string FirstKeys(const CConversionByte2Byte* table) {
-        std::string first;
-        if (table) {
-            table->ForEachForward([&](std::basic_string_view<unsigned char> keys,
-                                      std::basic_string_view<unsigned char>) {
-                if (first.empty()) first = AsText(keys);
-            });
-        }
-        return first;
-    }
-
-  private:
-    static std::string AsText(std::basic_string_view<unsigned char> keys) {
-        return std::string(keys.begin(), keys.end());
-    }
-
-    Format format_;
-    const Properties& properties_;
-    std::vector<KeyChartEntry> entries_;
-};
+std::string AsText(std::basic_string_view<unsigned char> keys) {
+    return std::string(keys.begin(), keys.end());
+}
 
 }  // namespace
+
+void ChartBuilder::AddKeys(const CConversionByte2Byte* table) {
+    if (!table) return;
+    table->ForEachForward([this](std::basic_string_view<unsigned char> keys,
+                                 std::basic_string_view<unsigned char> codes) {
+        Add(AsText(keys), codes.empty() ? "punctuation" : CategoryOf(codes[0]));
+    });
+}
+
+void ChartBuilder::AddAfter(const std::string& consonantKeys, const CConversionByte2Byte* table,
+                            const char* category) {
+    if (!table) return;
+    table->ForEachForward(
+        [&](std::basic_string_view<unsigned char> keys, std::basic_string_view<unsigned char>) {
+            Add(consonantKeys + AsText(keys), category);
+        });
+}
+
+void ChartBuilder::Add(const std::string& keys, const char* category) {
+    entries_.push_back(
+        {keys, ConvertToWide(format_, keys, Format::Unicode, properties_), category});
+}
+
+std::string ChartBuilder::FirstKeys(const CConversionByte2Byte* table) {
+    std::string first;
+    if (table) {
+        table->ForEachForward(
+            [&](std::basic_string_view<unsigned char> keys, std::basic_string_view<unsigned char>) {
+                if (first.empty()) first = AsText(keys);
+            });
+    }
+    return first;
+}
+
+void ChartZavuzoru(const tvx::tvx_telapai& module, ChartBuilder& chart) {
+    const auto& reader = module.zavuzoru;
+    const CConversionByte2Byte* consonants = reader.Group(tvx::kGroupConsonants);
+    chart.AddKeys(reader.Group(tvx::kGroupVowels));
+    chart.AddAfter(ChartBuilder::FirstKeys(consonants), reader.Group(tvx::kGroupVowels),
+                   "vowel sign");
+    chart.AddKeys(consonants);
+    chart.AddKeys(reader.Group(tvx::kGroupSpecial));
+    chart.AddKeys(reader.Group(tvx::kGroupOther));
+}
+
+void ChartTvxKbd(const tvx::tvx_telapai& module, ChartBuilder& chart) {
+    const auto& reader = module.tvxKbd;
+    const CConversionByte2Byte* consonants = reader.Group(tvx::TvxKbd_TvxCode::kConsonantKeys);
+    const CConversionByte2Byte* vowels = reader.Group(tvx::TvxKbd_TvxCode::kVowelKeys);
+    const std::string consonant = ChartBuilder::FirstKeys(consonants);
+    chart.AddKeys(vowels);
+    chart.AddAfter(consonant, vowels, "vowel sign");
+    chart.AddKeys(consonants);
+    chart.Add(consonant + char(tvx::TvxKbd_TvxCode::kViramaKey), "virama");
+    chart.AddKeys(reader.Group(tvx::TvxKbd_TvxCode::kOtherKeys));
+}
+
+void ChartInscript(const tvx::tvx_telapai& module, ChartBuilder& chart) {
+    const auto& reader = module.inscript;
+    const CConversionByte2Byte* consonants = reader.Group(tvx::Inscript_TvxCode::kConsonantKeys);
+    const std::string consonant = ChartBuilder::FirstKeys(consonants);
+    chart.AddKeys(reader.Group(tvx::Inscript_TvxCode::kIndependentVowelKeys));
+    chart.AddAfter(consonant, reader.Group(tvx::Inscript_TvxCode::kVowelSignKeys), "vowel sign");
+    chart.AddKeys(consonants);
+    chart.Add(consonant + char(tvx::Inscript_TvxCode::kViramaKey), "virama");
+    chart.AddKeys(reader.Group(tvx::Inscript_TvxCode::kOtherKeys));
+}
 
 std::vector<KeyChartEntry> KeyChart(Format format, const Properties& properties) {
     const tvx::tvx_telapai& module = tvx::Module();
     if (!module.ready()) throw std::runtime_error("tvx_didazo: the library did not start");
-    ChartBuilder chart(format, properties);
-    switch (format) {
-        case Format::Zavuzoru: {
-            const auto& reader = module.zavuzoru;
-            const CConversionByte2Byte* consonants = reader.Group(tvx::kGroupConsonants);
-            chart.AddKeys(reader.Group(tvx::kGroupVowels));
-            chart.AddAfter(ChartBuilder::FirstKeys(consonants), reader.Group(tvx::kGroupVowels),
-                           "vowel sign");
-            chart.AddKeys(consonants);
-            chart.AddKeys(reader.Group(tvx::kGroupSpecial));
-            chart.AddKeys(reader.Group(tvx::kGroupOther));
-            break;
-        }
-        case Format::TvxKbd: {
-            const auto& reader = module.tvxKbd;
-            const CConversionByte2Byte* consonants =
-                reader.Group(tvx::TvxKbd_TvxCode::kConsonantKeys);
-            const CConversionByte2Byte* vowels = reader.Group(tvx::TvxKbd_TvxCode::kVowelKeys);
-            const std::string consonant = ChartBuilder::FirstKeys(consonants);
-            chart.AddKeys(vowels);
-            chart.AddAfter(consonant, vowels, "vowel sign");
-            chart.AddKeys(consonants);
-            chart.Add(consonant + char(tvx::TvxKbd_TvxCode::kViramaKey), "virama");
-            chart.AddKeys(reader.Group(tvx::TvxKbd_TvxCode::kOtherKeys));
-            break;
-        }
-        case Format::Inscript: {
-            const auto& reader = module.inscript;
-            const CConversionByte2Byte* consonants =
-                reader.Group(tvx::Inscript_TvxCode::kConsonantKeys);
-            const std::string consonant = ChartBuilder::FirstKeys(consonants);
-            chart.AddKeys(reader.Group(tvx::Inscript_TvxCode::kIndependentVowelKeys));
-            chart.AddAfter(consonant, reader.Group(tvx::Inscript_TvxCode::kVowelSignKeys),
-                           "vowel sign");
-            chart.AddKeys(consonants);
-            chart.Add(consonant + char(tvx::Inscript_TvxCode::kViramaKey), "virama");
-            chart.AddKeys(reader.Group(tvx::Inscript_TvxCode::kOtherKeys));
-            break;
-        }
-        default:
-            throw std::invalid_argument(std::string("KeyChart: ") + FormatName(format) +
-                                        " is not typed with keys");
+    const tvx::KeyChartFunction chartOf = tvx::Descriptor(format).keyChart;
+    if (!chartOf) {
+        throw std::invalid_argument(std::string("KeyChart: ") + FormatName(format) +
+                                    " is not typed with keys");
     }
+    ChartBuilder chart(format, properties);
+    chartOf(module, chart);
     return chart.Take();
 }
 

@@ -22,31 +22,12 @@ namespace tvx_didazo {
 
 namespace {
 
-// The formats whose readers write accent marks.
-bool ReadsAccents(Format from) {
-    switch (from) {
-        case Format::Zavuzoru:
-        case Format::TvxCode:
-        case Format::Ansi:
-        case Format::Iso15919Ansi:
-        case Format::Iso15919:
-        case Format::CollCode:
-            return true;
-        case Format::Unicode:
-        case Format::TvxKbd:
-        case Format::Inscript:
-        case Format::Braille:
-            return false;
-    }
-    return true;
-}
-
 // Whether a cut right after the space at `space` leaves both sides as the
-// whole text has them. The reader must read the space as a space (the
-// COLLCODE reader drops U+0020, and the units on either side would meet in
-// the whole text), and what follows must not begin with an accent mark,
-// which the glyph writer draws before the unit it follows; characters that
-// the reader drops may stand in between. So a short window from the space on
+// whole text has them, for a format whose descriptor allows cuts at spaces.
+// The reader must read the space as a space, and what follows must not begin
+// with an accent mark (for a reader that writes them), which the glyph writer
+// draws before the unit it follows; characters that the reader drops may
+// stand in between. So a short window from the space on
 // is read, as its block would be, and its first two codes decide. For a
 // reader that writes accents, a window that reads as nothing after the space
 // does not tell, and is not cut.
@@ -70,9 +51,9 @@ bool SpaceCutHolds(Format from, std::string_view text, std::size_t space) {
     static const tvx::PropertyStore kNoProperties;
     if (!tvx::ReadWith(tvx::Module(), kNoProperties, workspace, from, input, static_cast<int>(n)))
         return false;
-    const unsigned char* code = workspace.buffer(0);
+    const unsigned char* code = workspace.pivot();
     if (code[0] != tvx::SPACE) return false;
-    return !ReadsAccents(from) || (code[1] != 0 && !tvx::IsAccentCode(code[1]));
+    return !tvx::Descriptor(from).readsAccents || (code[1] != 0 && !tvx::IsAccentCode(code[1]));
 }
 
 // The end of the next block of `text`: the last cut at or before `limit`,
@@ -132,19 +113,14 @@ struct Worker {
     tvx::Workspace workspace;
     std::string narrowInput;
     std::u16string wideInput;
-    // Sized by the library's worst case and left uninitialised, so that only
-    // the pages the output reaches are touched: a block of one 100 MB word
-    // needs a 2 GB capacity but writes a small part of it.
-    std::unique_ptr<unsigned char[]> output;
-    std::size_t outputBytes = 0;
+    // Sized by the library's worst case; only the pages the output reaches
+    // are touched: a block of one 100 MB word needs a 2 GB capacity but
+    // writes a small part of it.
+    tvx::GrowOnlyBuffer output;
 
     void* Output(std::size_t bytes) {
-        if (bytes > outputBytes) {
-            output.reset();
-            output.reset(new unsigned char[bytes]);
-            outputBytes = bytes;
-        }
-        return output.get();
+        if (!output.Grow(bytes)) throw std::bad_alloc();
+        return output.data();
     }
 };
 
@@ -209,11 +185,11 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     const int size = tvx::ScratchSize(static_cast<long long>(n));
     if (size > worker.workspace.size() && !worker.workspace.Grow(size)) throw std::bad_alloc();
     tvx::ReadWith(module, properties, worker.workspace, from, input, static_cast<int>(n));
-    const unsigned char* pivot = worker.workspace.buffer(0);
+    const unsigned char* pivot = worker.workspace.pivot();
     void* out = worker.Output(std::size_t(size) * (IsWide(to) ? 2 : 1));
 
     int quoteMarks = 0;
-    if (to == Format::Braille) {
+    if (tvx::Descriptor(to).stateAcrossCut == tvx::StateAcrossCut::kOpenQuotation) {
         for (const unsigned char* p = pivot; *p; ++p) quoteMarks += *p == '"';
     }
     result.flipsQuote = quoteMarks % 2 == 1;
@@ -264,6 +240,7 @@ bool IsStreamCut(Format from, std::string_view bytes, std::size_t at) {
     if (at == 0 || at > bytes.size()) return false;
     const char before = bytes[at - 1];
     if (before == '\n') return true;
+    if (tvx::Descriptor(from).cut == tvx::StreamCut::kLineEnds) return false;
     return before == ' ' && at < bytes.size() && SpaceCutHolds(from, bytes, at - 1);
 }
 

@@ -1,0 +1,33 @@
+// The string comparison: both strings are brought to collation code and the
+// two code images are compared byte by byte. Re-entrant: all state is in the
+// arguments.
+#pragma once
+
+#include "tvx_didazo/formats.h"
+#include "tvx_didazo/module.h"
+#include "tvx_didazo/workspace.h"
+
+namespace tvx {
+
+// Compares the first `units` 16-bit units of two texts as bytes in storage
+// order, each unit low byte first: -1, 0 or 1. A zero unit is never greater
+// at either byte than a non-zero one, so the comparison ends at the shorter
+// text's terminator at the latest.
+int CompareStorageOrder(const char16_t* first, const char16_t* second, int units);
+
+// Brings one string of n characters to zero-terminated collation code in
+// `target` (room for workspace.wideCapacity() units), through the
+// workspace's writer-input buffer for its TVXCODE. The ISO 15919 readers'
+// codes go to the collation-code writer unnormalised: a code without a
+// collation value simply takes no part. False for a format the comparison
+// does not accept. The workspace must hold ScratchSize(n) bytes.
+bool ToCollationCode(const tvx_telapai& module, Workspace& workspace, Format format,
+                     const void* text, int n, char16_t* target);
+
+// Brings a string to collation code and compares the two byte images.
+// The workspace must hold ScratchSize(max(a, b)) bytes. Returns -1, 0, 1;
+// -1 for a format that the comparison does not accept.
+int CompareWith(const tvx_telapai& module, Workspace& workspace, Format format1, const void* text1,
+                int a, Format format2, const void* text2, int b);
+
+}  // namespace tvx

@@ -1,0 +1,230 @@
+#include "tvx_didazo/hub.h"
+
+#include "common/diag_log.h"
+#include "common/tvxcode.h"
+
+namespace tvx {
+
+namespace {
+// The hub's records keep the source unit it was first recorded under.
+constexpr const char* kSourceUnit = "tvx_didazo/tvx_didazo";
+constexpr int kRecordNoReader = 337;
+constexpr int kRecordNoWriter = 377;
+
+bool IsAsciiDigit(char16_t unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+
+bool IsAsciiLetter(char16_t unit) {
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+bool Carries(ForeignCarry carry, std::u16string_view text) {
+    switch (carry) {
+        case ForeignCarry::kEverything:
+            return true;
+        case ForeignCarry::kPrintableAscii:
+            return text.size() == 1 && text[0] >= 0x20 && text[0] <= 0x7E;
+        case ForeignCarry::kDigitsAndLetters:
+            return text.size() == 1 && (IsAsciiDigit(text[0]) || IsAsciiLetter(text[0]));
+        case ForeignCarry::kNothing:
+            return false;
+    }
+    return false;
+}
+
+// Telugu digits as ASCII ones, in text the Unicode writer wrote.
+void UseAsciiDigits(char16_t* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (text[i] >= 0x0C66 && text[i] <= 0x0C6F)
+            text[i] = static_cast<char16_t>(u'0' + text[i] - 0x0C66);
+    }
+}
+
+// Writes the pivot stretch by stretch, each foreign character between them as
+// it is when the format carries it. The output ends at the first stretch or
+// character that does not fit, so a smaller capacity gives a prefix.
+int WriteAroundForeign(const tvx_telapai& module, const PropertyStore& properties,
+                       const Workspace& workspace, Format out, void* output, int capacity,
+                       bool asciiDigits) {
+    if (capacity <= 0) return 0;
+    const unsigned char* pivot = workspace.pivot();
+    const ForeignText& foreign = workspace.foreign();
+    const FormatDescriptor& descriptor = Descriptor(out);
+    const bool wide = descriptor.info.wide;
+    auto* narrowOut = static_cast<unsigned char*>(output);
+    auto* wideOut = static_cast<char16_t*>(output);
+    int written = 0;
+    int start = 0;
+    // Writes the stretch from `start` to `end` (-1: the terminator); false
+    // when it did not fit.
+    auto stretch = [&](int end) {
+        const int length = end < 0 ? TextLength(pivot + start) : end - start;
+        if (length == 0) return true;
+        void* at = wide ? static_cast<void*>(wideOut + written) : narrowOut + written;
+        const int consumed = descriptor.write(module, properties, pivot + start, length, at,
+                                              capacity - written, WriterState{});
+        const int units = FormatTextLength(out, at);
+        if (asciiDigits) UseAsciiDigits(wideOut + written, units);
+        written += units;
+        return consumed >= length;
+    };
+    bool full = false;
+    for (const ForeignChar& c : foreign.chars()) {
+        if (!stretch(c.pivot)) {
+            full = true;
+            break;
+        }
+        const std::u16string_view text = foreign.Text(c);
+        if (Carries(descriptor.foreignCarry, text)) {
+            if (written + static_cast<int>(text.size()) + 1 > capacity) {
+                full = true;
+                break;
+            }
+            for (char16_t unit : text) {
+                if (wide) {
+                    wideOut[written++] = unit;
+                } else {
+                    narrowOut[written++] = static_cast<unsigned char>(unit);
+                }
+            }
+        }
+        start = c.pivot + 1;
+    }
+    if (!full) stretch(-1);
+    if (wide) {
+        wideOut[written] = 0;
+    } else {
+        narrowOut[written] = 0;
+    }
+    return written;
+}
+
+// The pivot as the Braille writer takes it (`braille`): an ASCII digit
+// becomes the digit code, so that numbers follow one rule whatever their
+// digits; a Latin letter becomes kForeignMark and the letter; what Braille
+// cannot carry goes. Otherwise (the writers that carry nothing) every foreign
+// character goes. Returns the copy, in the workspace's writer-input buffer.
+const unsigned char* PivotForWriter(const Workspace& workspace, bool braille) {
+    const unsigned char* pivot = workspace.pivot();
+    unsigned char* copy = workspace.bytes(WorkspaceBuffer::kWriterInput);
+    const int last = workspace.size() - 2;
+    const std::vector<ForeignChar>& chars = workspace.foreign().chars();
+    std::size_t next = 0;
+    int j = 0;
+    for (int i = 0; pivot[i] != 0 && j < last; ++i) {
+        if (next < chars.size() && chars[next].pivot == i) {
+            const std::u16string_view text = workspace.foreign().Text(chars[next++]);
+            if (!braille || text.size() != 1) continue;
+            if (IsAsciiDigit(text[0])) {
+                copy[j++] = static_cast<unsigned char>(DIGIT_0 + (text[0] - u'0'));
+            } else if (IsAsciiLetter(text[0])) {
+                copy[j++] = kForeignMark;
+                copy[j++] = static_cast<unsigned char>(text[0]);
+            }
+            continue;
+        }
+        copy[j++] = pivot[i];
+    }
+    copy[j] = 0;
+    return copy;
+}
+
+}  // namespace
+
+int FormatTextLength(Format format, const void* text) {
+    if (!text) return 0;
+    if (IsWideFormat(format)) return TextLength(static_cast<const char16_t*>(text));
+    return TextLength(static_cast<const unsigned char*>(text));
+}
+
+bool RunReader(const tvx_telapai& module, const PropertyStore& properties, Format in,
+               const void* input, int n, unsigned char* out, int capacity, ForeignText* foreign) {
+    if (capacity > 0) out[0] = 0;
+    const ReaderFunction read = Descriptor(in).read;
+    if (!read) return false;
+    read(module, properties, input, n, out, capacity, foreign);
+    return true;
+}
+
+bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+              Format in, const void* input, int n) {
+    const FormatDescriptor& descriptor = Descriptor(in);
+    unsigned char* pivot = workspace.pivot();
+    unsigned char* staging = workspace.bytes(WorkspaceBuffer::kStaging);
+    const int size = workspace.size();
+    pivot[0] = 0;
+    ForeignText& foreign = workspace.foreign();
+    foreign.Clear();
+    const bool keep = !descriptor.readerKeepsEverything && KeepsForeignText(properties);
+    if (keep && !foreign.Reserve(n)) return false;
+    const bool normalise = descriptor.normalisedInput;
+    if (!RunReader(module, properties, in, input, n, normalise ? staging : pivot, size,
+                   keep ? &foreign : nullptr)) {
+        ReportAssert(kSourceUnit, kRecordNoReader, 0);
+        return false;
+    }
+    if (normalise) module.normaliser.ReadText(staging, -1, pivot, size);
+    if (keep) foreign.Place(pivot);
+    return true;
+}
+
+int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
+              const unsigned char* pivot, Format out, void* output, int capacity, bool* quoteOpen) {
+    const WriterFunction write = Descriptor(out).write;
+    if (!write) {
+        ReportAssert(kSourceUnit, kRecordNoWriter, 0);
+        return 0;
+    }
+    write(module, properties, pivot, -1, output, capacity, WriterState{quoteOpen, false});
+    return capacity > 0 ? FormatTextLength(out, output) : 0;
+}
+
+ForeignTally TallyForeignLoss(const ForeignText& foreign, Format out) {
+    ForeignTally tally;
+    const ForeignCarry carry = Descriptor(out).foreignCarry;
+    for (const ForeignChar& c : foreign.chars()) {
+        if (Carries(carry, foreign.Text(c))) continue;
+        if (tally.count == 0) tally.firstOffset = std::size_t(c.offset);
+        ++tally.count;
+    }
+    return tally;
+}
+
+int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
+              const Workspace& workspace, Format out, void* output, int capacity, bool* quoteOpen,
+              ForeignTally* loss) {
+    const FormatDescriptor& descriptor = Descriptor(out);
+    const ForeignText& foreign = workspace.foreign();
+    if (loss) *loss = TallyForeignLoss(foreign, out);
+    const bool asciiDigits = descriptor.asciiDigitsOnRequest && WritesAsciiDigits(properties);
+    if (foreign.empty() && !asciiDigits) {
+        return WriteWith(module, properties, workspace.pivot(), out, output, capacity, quoteOpen);
+    }
+    switch (descriptor.foreignCarry) {
+        case ForeignCarry::kEverything:
+        case ForeignCarry::kPrintableAscii:
+            return WriteAroundForeign(module, properties, workspace, out, output, capacity,
+                                      asciiDigits);
+        case ForeignCarry::kDigitsAndLetters:
+            if (capacity > 0) {
+                descriptor.write(module, properties, PivotForWriter(workspace, true), -1, output,
+                                 capacity, WriterState{quoteOpen, true});
+            }
+            return capacity > 0 ? FormatTextLength(out, output) : 0;
+        case ForeignCarry::kNothing:
+            break;
+    }
+    return WriteWith(module, properties, PivotForWriter(workspace, false), out, output, capacity,
+                     quoteOpen);
+}
+
+int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+                Format in, const void* input, int n, Format out, void* output, int capacity,
+                ForeignTally* loss) {
+    if (loss) *loss = {};
+    if (!ReadWith(module, properties, workspace, in, input, n)) return 0;
+    return WriteWith(module, properties, workspace, out, output, capacity, nullptr, loss);
+}
+
+}  // namespace tvx

@@ -1,0 +1,73 @@
+// The hub: every conversion is the reader of its input format into TVXCODE
+// in a workspace's pivot, then the writer of its output format, as the
+// formats' descriptors say. These functions take their working buffers and
+// the properties as arguments and keep no other state, so they may run on
+// many threads at once.
+#pragma once
+
+#include <cstddef>
+
+#include "common/foreign_text.h"
+#include "common/property_store.h"
+#include "tvx_didazo/formats.h"
+#include "tvx_didazo/module.h"
+#include "tvx_didazo/workspace.h"
+
+namespace tvx {
+
+// Length of a text in characters of a format's width.
+int FormatTextLength(Format format, const void* text);
+
+// Runs the reader of `in` alone (no normalising) into `out`. False for a
+// format without reader.
+// With `foreign`, what the reader cannot map is kept as foreign text.
+bool RunReader(const tvx_telapai& module, const PropertyStore& properties, Format in,
+               const void* input, int n, unsigned char* out, int capacity,
+               ForeignText* foreign = nullptr);
+
+// Runs the reader of `in` into the workspace's pivot (through its staging
+// buffer and the normaliser where the descriptor says so). The workspace must
+// hold ScratchSize(n) bytes. With "TVX_KEY_FOREIGN" = "KEEP" the characters
+// the reader cannot map are kept in workspace.foreign(), each with a
+// kForeignMark in the pivot. Returns false for a format without reader
+// (after recording the fault) and when the memory for the foreign text is
+// not there.
+bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+              Format in, const void* input, int n);
+
+// Foreign text that an output format could not carry: how many characters,
+// and the input offset (in input units) of the first of them.
+struct ForeignTally {
+    std::size_t count = 0;
+    std::size_t firstOffset = 0;
+};
+
+// What the writer of `out` loses of the foreign text in `foreign`.
+ForeignTally TallyForeignLoss(const ForeignText& foreign, Format out);
+
+// Runs the writer of `out` over the workspace's pivot (as ReadWith left it)
+// into `output`, with the foreign text in its place as far as the format
+// carries it; the workspace's writer-input buffer is used. Returns the output
+// length in characters of the output format's width; 0 (after recording the
+// fault) for a format without writer. `quoteOpen`, when given, carries the
+// writer state that crosses a cut (StateAcrossCut::kOpenQuotation) in and
+// out, for a text converted in parts. `loss`, when given, receives what the
+// output could not carry of the foreign text (of the whole pivot, whatever
+// the capacity); offsets count from the start of the input that ReadWith
+// read.
+int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
+              const Workspace& workspace, Format out, void* output, int capacity,
+              bool* quoteOpen = nullptr, ForeignTally* loss = nullptr);
+
+// The writer over a TVXCODE text with no foreign text: foreign marks in it
+// are dropped by the writers (all but TVXCODE, which copies them).
+int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
+              const unsigned char* pivot, Format out, void* output, int capacity,
+              bool* quoteOpen = nullptr);
+
+// ReadWith, then WriteWith: one whole conversion.
+int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+                Format in, const void* input, int n, Format out, void* output, int capacity,
+                ForeignTally* loss = nullptr);
+
+}  // namespace tvx

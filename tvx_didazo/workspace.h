@@ -1,0 +1,68 @@
+// The working storage of one conversion, comparison or date-name call.
+#pragma once
+
+#include <array>
+
+#include "common/foreign_text.h"
+#include "common/grow_only_buffer.h"
+
+namespace tvx {
+
+// Scratch size needed for an input of n characters: 20 x n + 4096 bytes.
+// Saturates at INT_MAX instead of overflowing.
+int ScratchSize(long long n);
+
+inline constexpr int kInitialScratchSize = 1024;
+
+// The three buffers of a workspace, by what they hold.
+enum class WorkspaceBuffer {
+    // The TVXCODE of the call as the reader left it (foreign marks included);
+    // the first text's collation code in a comparison.
+    kPivot,
+    // A reader's codes before the normaliser folds them; the second text's
+    // collation code in a comparison; the source text of the date names.
+    kStaging,
+    // The pivot as a writer takes it (foreign text resolved); a compared
+    // text's TVXCODE.
+    kWriterInput,
+};
+inline constexpr std::array kWorkspaceBuffers = {WorkspaceBuffer::kPivot, WorkspaceBuffer::kStaging,
+                                                 WorkspaceBuffer::kWriterInput};
+
+// Three working buffers of equal size that only grow, and the foreign text
+// of the call that uses them.
+class Workspace {
+  public:
+    Workspace() = default;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // Allocates the three buffers at `size` bytes, zero-filled.
+    bool Allocate(int size);
+    // Grows all three buffers to at least `size` bytes (contents are not
+    // kept). On failure the previous buffers and size stay as they were.
+    bool Grow(int size);
+    void Free();
+
+    int size() const { return size_; }
+    unsigned char* bytes(WorkspaceBuffer which) const { return Of(which).data(); }
+    char16_t* wide(WorkspaceBuffer which) const { return Of(which).as<char16_t>(); }
+    unsigned char* pivot() const { return bytes(WorkspaceBuffer::kPivot); }
+    int wideCapacity() const { return size_ / 2; }
+
+    // What the last ReadWith found of foreign text (empty unless the
+    // properties keep it); its marks are in the pivot.
+    ForeignText& foreign() { return foreign_; }
+    const ForeignText& foreign() const { return foreign_; }
+
+  private:
+    const GrowOnlyBuffer& Of(WorkspaceBuffer which) const {
+        return buffers_[static_cast<std::size_t>(which)];
+    }
+
+    ForeignText foreign_;
+    std::array<GrowOnlyBuffer, kWorkspaceBuffers.size()> buffers_;
+    int size_ = 0;
+};
+
+}  // namespace tvx
