@@ -37,7 +37,7 @@ void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
         if (compiledAt_[bucketIndex] < 0) {
             CompileBucket(bucketIndex);
         } else if (bucket.size() > 0xFFFF) {
-            compiledAt_[bucketIndex] = -1;
+            compiledAt_[bucketIndex] = kScanned;
         } else {
             // The new row at `position` is the first candidate for the units
             // whose first candidate came at or after it; the others move up.
@@ -61,7 +61,14 @@ void OrderedArray<From, To>::CompileBucket(std::size_t bucket) {
     if constexpr (sizeof(From) == 1) {
         const std::uint32_t begin = start_[bucket];
         const std::uint32_t size = start_[bucket + 1] - begin;
-        if (size < kCompiledBucketRows || size > 0xFFFF) return;
+        if (size > 0 && probes_[begin].row.fromLength == 1) {
+            compiledAt_[bucket] = kFirstRowAnswers;
+            return;
+        }
+        if (size < kCompiledBucketRows || size > 0xFFFF) {
+            compiledAt_[bucket] = kScanned;
+            return;
+        }
         if (compiledAt_[bucket] < 0) {
             compiledAt_[bucket] = static_cast<std::int32_t>(secondUnit_.size() / 256);
             secondUnit_.resize(secondUnit_.size() + 256);

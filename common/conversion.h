@@ -116,13 +116,21 @@ class OrderedArray {
 
     // First row whose search string starts the zero-terminated input, or null.
     //
-    // A narrow bucket of many rows is compiled: an array over the input's
-    // second unit gives the first row of the bucket that can match, so the
-    // scan starts there (and, when no longer row follows, ends there).
+    // Narrow buckets are compiled: one whose first row has one unit answers
+    // with that row at once; in one of many rows, an array over the input's
+    // second unit gives the first row that can match, so the scan starts
+    // there (and, when no longer row follows, ends there).
     const Row* Find(const From* input) const {
         if constexpr (sizeof(From) == 1) {
             const std::size_t bucket = BucketOf(input[0]);
             const std::int32_t compiled = compiledAt_[bucket];
+            if (compiled == kFirstRowAnswers) {
+                const Row* found = &probes_[start_[bucket]].row;
+                if constexpr (kCheckLookups) {
+                    if (found != FindReference(input)) LookupMismatch("ordered array");
+                }
+                return found;
+            }
             if (compiled >= 0) {
                 const std::uint16_t first =
                     secondUnit_[std::size_t(compiled) * 256 + static_cast<std::size_t>(input[1])];
@@ -219,7 +227,10 @@ class OrderedArray {
     std::size_t count_ = 0;
     // Buckets this large and larger are compiled.
     static constexpr std::uint32_t kCompiledBucketRows = 4;
-    // Per bucket: which 256-entry block of secondUnit_ it uses, -1 for none.
+    static constexpr std::int32_t kScanned = -1;
+    static constexpr std::int32_t kFirstRowAnswers = -2;
+    // Per bucket: which 256-entry block of secondUnit_ it uses, or one of the
+    // two values above.
     // An entry is the offset in the bucket of its first row that can match
     // input whose second unit is the entry's index (the bucket's size: none).
     std::array<std::int32_t, 256> compiledAt_ = MakeUncompiled();
