@@ -832,10 +832,6 @@ constexpr int SyllableTableIndex(unsigned char consonant) {
 
 using ByteView = Tel_TvxCode_Glyph::ByteView;
 
-ByteView ViewOf(const unsigned char* text) {
-    return ByteView(text);
-}
-
 void ClearText(unsigned char* text) {
     if (text) text[0] = 0;
 }
@@ -1028,7 +1024,15 @@ const SConversionByte2Byte* Tel_TvxCode_Glyph::FindSyllable(const unsigned char*
 
 const CConversionByte2Byte::ReverseRow* Tel_TvxCode_Glyph::FindSyllableGlyphs(
     const unsigned char* glyphs) const {
-    return syllableGlyphs_.FindReverse(glyphs);
+    const CConversionByte2Byte::ReverseRow* row = syllableGlyphs_.FindReverse(glyphs);
+    if constexpr (kCheckLookups) {
+        unsigned char reference[kRowFieldSize];
+        const int matched = SearchSyllableTablesReference(glyphs, reference);
+        if (matched != (row ? row->fromLength : 0) || ByteView(reference) != TargetText(row)) {
+            LookupMismatch("ANSI syllable glyphs");
+        }
+    }
+    return row;
 }
 
 int Tel_TvxCode_Glyph::SearchSyllableTables(const unsigned char* glyphs,
@@ -1037,15 +1041,7 @@ int Tel_TvxCode_Glyph::SearchSyllableTables(const unsigned char* glyphs,
     const ByteView code = row ? row->target() : ByteView();
     code.copy(codeOut, code.size());
     codeOut[code.size()] = 0;
-    const int matched = row ? row->fromLength : 0;
-    if constexpr (kCheckLookups) {
-        unsigned char reference[kRowFieldSize];
-        if (SearchSyllableTablesReference(glyphs, reference) != matched ||
-            ByteView(reference) != ByteView(codeOut)) {
-            LookupMismatch("ANSI syllable glyphs");
-        }
-    }
-    return matched;
+    return row ? row->fromLength : 0;
 }
 
 int Tel_TvxCode_Glyph::SearchSyllableTablesReference(const unsigned char* glyphs,
@@ -1283,7 +1279,7 @@ int Tel_TvxCode_Glyph::ReadUnit(ReadState& state, const unsigned char* glyphs,
 
 int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs,
                                    GlyphPiece& code) const {
-    unsigned char head[kRowFieldSize] = {};
+    ByteView head;
     unsigned char vowel = 0;
     int index = 0;
     if (glyphs[0] == kAiPrefixBeforeTa) {
@@ -1291,19 +1287,17 @@ int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs
         index = 1;
     }
 
-    unsigned char found[kRowFieldSize];
     if (const auto* dead = deadConsonants_.FindReverse(glyphs + index)) {
-        const ByteView headView = TargetText(dead);
-        headView.copy(head, headView.size());
+        head = TargetText(dead);
         index += dead->fromLength;
-    } else if (const int matched = SearchSyllableTables(glyphs + index, found)) {
-        const ByteView syllable = ViewOf(found);
+    } else if (const auto* row = FindSyllableGlyphs(glyphs + index)) {
+        const ByteView syllable = TargetText(row);
         if (syllable.size() < 2) ReportAssert(kSourceUnit, kLineSyllableWithoutVowel, 0);
         if (!syllable.empty()) {
-            syllable.copy(head, syllable.size() - 1);
+            head = syllable.substr(0, syllable.size() - 1);
             if (vowel != AI) vowel = syllable.back();
         }
-        index += matched;
+        index += row->fromLength;
     } else {
         return 0;
     }
@@ -1335,7 +1329,7 @@ int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs
         }
     }
 
-    code.append(ViewOf(head));
+    code.append(head);
     code.append(ByteView(vattus, std::size_t(vattuCount)));
     if (vowel) {
         code.push(vowel);
