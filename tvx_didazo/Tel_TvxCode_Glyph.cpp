@@ -840,11 +840,13 @@ void ClearText(unsigned char* text) {
 ByteView UpToZero(ByteView text) {
     return text.substr(0, std::min(text.size(), text.find(static_cast<unsigned char>(0))));
 }
+// No text, over a real array: copying it out never passes a null pointer on.
+constexpr unsigned char kNoText[1] = {0};
 ByteView TargetText(const SConversionByte2Byte* row) {
-    return row ? UpToZero(row->target()) : ByteView();
+    return row ? UpToZero(row->target()) : ByteView(kNoText, 0);
 }
 ByteView SourceText(const SConversionByte2Byte* row) {
-    return row ? UpToZero(row->source()) : ByteView();
+    return row ? UpToZero(row->source()) : ByteView(kNoText, 0);
 }
 
 // Adds the fourteen syllables of one head, each followed by its second glyph
@@ -1038,7 +1040,7 @@ const CConversionByte2Byte::ReverseRow* Tel_TvxCode_Glyph::FindSyllableGlyphs(
 int Tel_TvxCode_Glyph::SearchSyllableTables(const unsigned char* glyphs,
                                             unsigned char* codeOut) const {
     const CConversionByte2Byte::ReverseRow* row = FindSyllableGlyphs(glyphs);
-    const ByteView code = row ? row->target() : ByteView();
+    const ByteView code = row ? row->target() : ByteView(kNoText, 0);
     code.copy(codeOut, code.size());
     codeOut[code.size()] = 0;
     return row ? row->fromLength : 0;
