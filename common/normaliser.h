@@ -16,5 +16,9 @@ class NormaliserTable : public CConversionByte2Byte {
 // included. Returns the input bytes consumed.
 int NormaliseTvxCode(const NormaliserTable& table, const unsigned char* text, int length,
                      unsigned char* out, int capacity);
+// The same through the step-and-append driver loop: the reference that the
+// direct loop above is checked against.
+int NormaliseTvxCodeReference(const NormaliserTable& table, const unsigned char* text, int length,
+                              unsigned char* out, int capacity);
 
 }  // namespace tvx

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/conversion.h"
+#include "common/tvxcode.h"
 #include "include/tvx_didazo.hpp"
 #include "tests/test_support.h"
 #include "tvx_didazo/tvx_didazo.h"
@@ -137,6 +138,29 @@ TEST(CompiledLookup, AnsiSyllableSearchMatchesTheReference) {
             }
         }
     }
+}
+
+// The normaliser's direct loop and the driver loop, on every pair of codes
+// and, for a text with rows of every length, at every capacity.
+TEST(CompiledLookup, NormaliserMatchesTheDriverLoop) {
+    const NormaliserTable& table = Module().normaliser;
+    auto check = [&](const std::basic_string<unsigned char>& text, int capacity) {
+        std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+        std::vector<unsigned char> reference(std::size_t(capacity) + 1, 0xAA);
+        const int consumed = NormaliseTvxCode(table, text.c_str(), -1, out.data(), capacity);
+        ASSERT_EQ(consumed,
+                  NormaliseTvxCodeReference(table, text.c_str(), -1, reference.data(), capacity));
+        ASSERT_EQ(out, reference) << "capacity " << capacity;
+    };
+    for (unsigned a = 1; a < 256; ++a) {
+        for (unsigned b = 1; b < 256; ++b) {
+            check({static_cast<unsigned char>(a), static_cast<unsigned char>(b)}, 16);
+        }
+    }
+    const std::basic_string<unsigned char> text = {
+        KA,    NUKTA, CA,         NUKTA, NUMBER_THOUSAND, OM, VOCALIC_L,
+        NUKTA, A,     NUMBER_TEN, '\t',  NUMBER_HUNDRED,  WA};
+    for (int capacity = 0; capacity < 40; ++capacity) check(text, capacity);
 }
 
 }  // namespace
