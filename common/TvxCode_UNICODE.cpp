@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/diag_log.h"
+#include "common/lookup_check.h"
 #include "common/tvxcode.h"
 
 namespace tvx {
@@ -83,6 +84,52 @@ void TvxCode_UNICODE::Add(GroupSelector group, std::basic_string_view<unsigned c
     int line = 0;
     if (!KeySuitsGroup(group, code, line)) ReportAssert(kSourceUnit, line, 0);
     table->Add(code, text, direction, kOrdered);
+    CompileReader();
+}
+
+void TvxCode_UNICODE::CompileReader() {
+    virama_ = Virama();
+    blockBase_ = static_cast<char16_t>(virama_ & ~0x7F);
+    auto unitAt = [this](int index) {
+        return static_cast<char16_t>(index < 0x80 ? index : blockBase_ + (index - 0x80));
+    };
+    for (int i = 0; i < kDispatchSize; ++i) {
+        ReadEntry& entry = readDispatch_[std::size_t(i)];
+        entry = ReadEntry{};
+        const char16_t unit = unitAt(i);
+        if (IsVowelSign(unit)) entry.flags |= kVowelSign;
+        if (IsIndependentVowel(unit)) entry.flags |= kIndependent;
+    }
+    // The first row of a group that starts with a unit answers it when no
+    // longer row of the group starts with that unit.
+    auto slotOf = [this](char16_t unit) -> ReadEntry* {
+        if (unit < 0x80) return &readDispatch_[unit];
+        const unsigned offset = unsigned(unit) - unsigned(blockBase_);
+        return offset < 0x80 ? &readDispatch_[0x80 + offset] : nullptr;
+    };
+    using Row = CConversionByte2Word::ReverseRow;
+    auto compileGroup = [&](const CConversionByte2Word& table, const Row* ReadEntry::*field,
+                            unsigned char scanFlag) {
+        std::array<bool, kDispatchSize> seen{};
+        table.ForEachReverseInLookupOrder([&](const Row& row) {
+            ReadEntry* entry = slotOf(row.from[0]);
+            if (!entry) return;
+            const auto index = static_cast<std::size_t>(entry - readDispatch_.data());
+            if (row.fromLength > 1) entry->flags |= scanFlag;
+            if (!seen[index]) {
+                seen[index] = true;
+                entry->*field = &row;
+            }
+        });
+    };
+    special_.ForEachReverseInLookupOrder([&](const Row& row) {
+        if (ReadEntry* entry = slotOf(row.from[0])) entry->flags |= kByReference;
+    });
+    compileGroup(consonants_, &ReadEntry::consonant, kByReference);
+    compileGroup(vowels_, &ReadEntry::vowel, kByReference);
+    compileGroup(other_, &ReadEntry::other, kByReference);
+    compileGroup(vowelSigns_, &ReadEntry::sign, kSignByScan);
+    compiled_ = true;
 }
 
 void TvxCode_UNICODE::AddEntry(GroupSelector group, const unsigned char* code, const char16_t* text,
@@ -155,6 +202,58 @@ int TvxCode_UNICODE::WriteUnit(const unsigned char* code, Piece<char16_t>& out) 
 }
 
 int TvxCode_UNICODE::ReadUnit(const char16_t* text, Piece<unsigned char>& out) const {
+    if constexpr (kCheckLookups) {
+        const int before = out.length();
+        const bool droppedBefore = out.dropped();
+        const int consumed = ReadUnitCompiled(text, out);
+        Piece<unsigned char> reference;
+        const int referenceConsumed = ReadUnitReference(text, reference);
+        if (consumed != referenceConsumed ||
+            out.view().substr(std::size_t(before)) != reference.view() ||
+            out.dropped() != (droppedBefore || reference.dropped())) {
+            LookupMismatch("UNICODE reader step");
+        }
+        return consumed;
+    }
+    return ReadUnitCompiled(text, out);
+}
+
+// The reference's steps, from the dispatch: a consonant's one-unit row, the
+// sign or virama after it, a vowel's or another sign's one-unit row. Any unit
+// that a longer row or a special row may start goes to the reference.
+int TvxCode_UNICODE::ReadUnitCompiled(const char16_t* text, Piece<unsigned char>& out) const {
+    const ReadEntry& entry = DispatchOf(text[0]);
+    if (!compiled_ || (entry.flags & (kByReference | kUncompiled))) {
+        return ReadUnitReference(text, out);
+    }
+    if (const auto* consonant = entry.consonant) {
+        out.append(consonant->target());
+        const char16_t next = text[1];
+        const ReadEntry& after = DispatchOf(next);
+        if (after.flags & kUncompiled ? IsVowelSign(next) : (after.flags & kVowelSign) != 0) {
+            const auto* sign = after.flags & (kSignByScan | kUncompiled)
+                                   ? FindText(kGroupVowelSigns, text + 1)
+                                   : after.sign;
+            if (!sign) return 1;
+            out.append(sign->target());
+            return 1 + sign->fromLength;
+        }
+        if (next == virama_) {
+            const char16_t following = text[2];
+            if (IsIndependentVowelFast(following) || IsVowelSignFast(following)) {
+                out.push(NON_JOINER);
+            }
+            return 2;
+        }
+        out.push(A);
+        return 1;
+    }
+    if (const auto* vowel = entry.vowel) return Take(*vowel, out);
+    if (const auto* other = entry.other) return Take(*other, out);
+    return StepFallback(text, out);
+}
+
+int TvxCode_UNICODE::ReadUnitReference(const char16_t* text, Piece<unsigned char>& out) const {
     if (const auto* row = FindText(kGroupSpecial, text)) return Take(*row, out);
     if (const auto* consonant = FindText(kGroupConsonants, text)) {
         out.append(consonant->target());

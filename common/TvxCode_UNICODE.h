@@ -11,6 +11,7 @@
 // working state on the caller's stack, so one object serves many threads.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -38,6 +39,9 @@ class TvxCode_UNICODE {
     virtual int WriteUnit(const unsigned char* code, Piece<char16_t>& out) const;
     // One unit of UTF-16 to TVXCODE; returns the units consumed.
     virtual int ReadUnit(const char16_t* text, Piece<unsigned char>& out) const;
+    // The same step by probing the group tables in turn: the reference that
+    // the compiled step is checked against.
+    int ReadUnitReference(const char16_t* text, Piece<unsigned char>& out) const;
 
     // The script's virama.
     virtual char16_t Virama() const = 0;
@@ -77,6 +81,46 @@ class TvxCode_UNICODE {
                                                      const unsigned char* code) const;
     const CConversionByte2Word::ReverseRow* FindText(GroupSelector group,
                                                      const char16_t* text) const;
+
+    // The reader's dispatch over the first unit, made again after every
+    // added row: for ASCII and the script's block, the one-unit rows that
+    // answer a unit at once and the script queries' answers, so that a
+    // common syllable costs a few array reads.
+    struct ReadEntry {
+        const CConversionByte2Word::ReverseRow* consonant = nullptr;
+        const CConversionByte2Word::ReverseRow* sign = nullptr;  // after a consonant
+        const CConversionByte2Word::ReverseRow* vowel = nullptr;
+        const CConversionByte2Word::ReverseRow* other = nullptr;
+        unsigned char flags = 0;
+    };
+    static constexpr unsigned char kByReference = 1;  // a longer row or a special one starts here
+    static constexpr unsigned char kSignByScan = 2;   // a longer vowel-sign row starts here
+    static constexpr unsigned char kVowelSign = 4;    // IsVowelSign
+    static constexpr unsigned char kIndependent = 8;  // IsIndependentVowel
+    static constexpr unsigned char kUncompiled = 16;  // outside ASCII and the block
+    static constexpr int kDispatchSize = 256;         // ASCII, then the script's block
+    void CompileReader();
+    int ReadUnitCompiled(const char16_t* text, Piece<unsigned char>& out) const;
+    const ReadEntry& DispatchOf(char16_t unit) const {
+        if (unit < 0x80) return readDispatch_[unit];
+        const unsigned offset = unsigned(unit) - unsigned(blockBase_);
+        return offset < 0x80 ? readDispatch_[0x80 + offset] : uncompiled_;
+    }
+    bool IsVowelSignFast(char16_t unit) const {
+        const ReadEntry& entry = DispatchOf(unit);
+        return entry.flags & kUncompiled ? IsVowelSign(unit) : (entry.flags & kVowelSign) != 0;
+    }
+    bool IsIndependentVowelFast(char16_t unit) const {
+        const ReadEntry& entry = DispatchOf(unit);
+        return entry.flags & kUncompiled ? IsIndependentVowel(unit)
+                                         : (entry.flags & kIndependent) != 0;
+    }
+
+    bool compiled_ = false;
+    char16_t blockBase_ = 0;
+    char16_t virama_ = 0;
+    ReadEntry uncompiled_{nullptr, nullptr, nullptr, nullptr, kUncompiled};
+    std::array<ReadEntry, kDispatchSize> readDispatch_{};
 
     CConversionByte2Word vowels_;
     CConversionByte2Word vowelSigns_;

@@ -33,6 +33,61 @@ void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
     probes_.insert(probes_.begin() + static_cast<std::ptrdiff_t>(start_[bucketIndex] + position),
                    MakeProbe(stored_.back()));
     for (std::size_t later = bucketIndex + 1; later < start_.size(); ++later) ++start_[later];
+    if constexpr (sizeof(From) == 1) {
+        if (compiledAt_[bucketIndex] < 0) {
+            CompileBucket(bucketIndex);
+        } else if (bucket.size() > 0xFFFF) {
+            compiledAt_[bucketIndex] = kScanned;
+        } else {
+            // The new row at `position` is the first candidate for the units
+            // whose first candidate came at or after it; the others move up.
+            const Probe& added = probes_[start_[bucketIndex] + position];
+            std::uint16_t* entries =
+                secondUnit_.data() + std::size_t(compiledAt_[bucketIndex]) * 256;
+            for (std::size_t unit = 0; unit < 256; ++unit) {
+                const bool candidate =
+                    added.row.fromLength == 1 || std::size_t(added.prefix[1]) == unit;
+                if (entries[unit] >= position) {
+                    entries[unit] =
+                        static_cast<std::uint16_t>(candidate ? position : entries[unit] + 1);
+                }
+            }
+        }
+    }
+}
+
+template <class From, class To>
+void OrderedArray<From, To>::CompileBucket(std::size_t bucket) {
+    if constexpr (sizeof(From) == 1) {
+        const std::uint32_t begin = start_[bucket];
+        const std::uint32_t size = start_[bucket + 1] - begin;
+        if (size > 0 && probes_[begin].row.fromLength == 1) {
+            compiledAt_[bucket] = kFirstRowAnswers;
+            return;
+        }
+        if (size < kCompiledBucketRows || size > 0xFFFF) {
+            compiledAt_[bucket] = kScanned;
+            return;
+        }
+        if (compiledAt_[bucket] < 0) {
+            compiledAt_[bucket] = static_cast<std::int32_t>(secondUnit_.size() / 256);
+            secondUnit_.resize(secondUnit_.size() + 256);
+        }
+        std::uint16_t* entries = secondUnit_.data() + std::size_t(compiledAt_[bucket]) * 256;
+        for (std::size_t unit = 0; unit < 256; ++unit) {
+            std::uint32_t first = 0;
+            // A one-unit row matches whatever follows; a longer one only
+            // input that goes on with its second unit.
+            while (first < size) {
+                const Probe& probe = probes_[begin + first];
+                if (probe.row.fromLength == 1 || std::size_t(probe.prefix[1]) == unit) break;
+                ++first;
+            }
+            entries[unit] = static_cast<std::uint16_t>(first);
+        }
+    } else {
+        (void)bucket;
+    }
 }
 
 template <class From, class To>
@@ -56,6 +111,9 @@ void OrderedArray<From, To>::Rebuild() {
         for (std::uint32_t index : order_[bucket]) probes_.push_back(MakeProbe(stored_[index]));
     }
     start_[order_.size()] = static_cast<std::uint32_t>(probes_.size());
+    compiledAt_ = MakeUncompiled();
+    secondUnit_.clear();
+    for (std::size_t bucket = 0; bucket < order_.size(); ++bucket) CompileBucket(bucket);
 }
 
 template <class Key, class Value>

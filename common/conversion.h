@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "common/foreign_text.h"
+#include "common/lookup_check.h"
 
 namespace tvx {
 
@@ -114,7 +115,45 @@ class OrderedArray {
     void Insert(std::basic_string_view<From> from, std::basic_string_view<To> to, int mode);
 
     // First row whose search string starts the zero-terminated input, or null.
+    //
+    // Narrow buckets are compiled: one whose first row has one unit answers
+    // with that row at once; in one of many rows, an array over the input's
+    // second unit gives the first row that can match, so the scan starts
+    // there (and, when no longer row follows, ends there).
     const Row* Find(const From* input) const {
+        if constexpr (sizeof(From) == 1) {
+            const std::size_t bucket = BucketOf(input[0]);
+            const std::int32_t compiled = compiledAt_[bucket];
+            if (compiled == kFirstRowAnswers) {
+                const Row* found = &probes_[start_[bucket]].row;
+                if constexpr (kCheckLookups) {
+                    if (found != FindReference(input)) LookupMismatch("ordered array");
+                }
+                return found;
+            }
+            if (compiled >= 0) {
+                const std::uint16_t first =
+                    secondUnit_[std::size_t(compiled) * 256 + static_cast<std::size_t>(input[1])];
+                const Row* found = nullptr;
+                const Probe* end = probes_.data() + start_[bucket + 1];
+                for (const Probe* probe = probes_.data() + start_[bucket] + first; probe < end;
+                     ++probe) {
+                    if (Matches(input, *probe)) {
+                        found = &probe->row;
+                        break;
+                    }
+                }
+                if constexpr (kCheckLookups) {
+                    if (found != FindReference(input)) LookupMismatch("ordered array");
+                }
+                return found;
+            }
+        }
+        return FindReference(input);
+    }
+
+    // The same by scanning the input's whole bucket: the reference look-up.
+    const Row* FindReference(const From* input) const {
         const std::size_t bucket = BucketOf(input[0]);
         const Probe* end = probes_.data() + start_[bucket + 1];
         for (const Probe* probe = probes_.data() + start_[bucket]; probe != end; ++probe) {
@@ -124,6 +163,13 @@ class OrderedArray {
     }
 
     std::size_t size() const { return count_; }
+
+    // Calls visit(row) for every row in array order (bucket by bucket, each
+    // bucket in look-up order): what a compiled index must reproduce.
+    template <class Visit>
+    void ForEachInLookupOrder(Visit&& visit) const {
+        for (const Probe& probe : probes_) visit(probe.row);
+    }
 
     // Calls visit(from, to) for every stored row, in the order the rows were added.
     template <class Visit>
@@ -169,6 +215,8 @@ class OrderedArray {
     }
 
     static Probe MakeProbe(const Stored& stored);
+    // Makes (or drops) the second-unit array of one narrow bucket.
+    void CompileBucket(std::size_t bucket);
     // Lays the probes out bucket by bucket, in each bucket's order (after a copy).
     void Rebuild();
 
@@ -177,6 +225,21 @@ class OrderedArray {
     std::vector<Probe> probes_;
     std::array<std::uint32_t, 257> start_{};
     std::size_t count_ = 0;
+    // Buckets this large and larger are compiled.
+    static constexpr std::uint32_t kCompiledBucketRows = 4;
+    static constexpr std::int32_t kScanned = -1;
+    static constexpr std::int32_t kFirstRowAnswers = -2;
+    // Per bucket: which 256-entry block of secondUnit_ it uses, or one of the
+    // two values above.
+    // An entry is the offset in the bucket of its first row that can match
+    // input whose second unit is the entry's index (the bucket's size: none).
+    std::array<std::int32_t, 256> compiledAt_ = MakeUncompiled();
+    std::vector<std::uint16_t> secondUnit_;
+    static std::array<std::int32_t, 256> MakeUncompiled() {
+        std::array<std::int32_t, 256> none{};
+        none.fill(-1);
+        return none;
+    }
 };
 
 // Where a table reports an oversized row to the diagnostic log.
@@ -200,6 +263,13 @@ class ConversionTable {
 
     const ForwardRow* FindForward(const Key* input) const { return forward_.Find(input); }
     const ReverseRow* FindReverse(const Value* input) const { return reverse_.Find(input); }
+    // The same by the whole-bucket scan: the reference look-ups.
+    const ForwardRow* FindForwardReference(const Key* input) const {
+        return forward_.FindReference(input);
+    }
+    const ReverseRow* FindReverseReference(const Value* input) const {
+        return reverse_.FindReference(input);
+    }
 
     // Copying look-ups: return the matched length (0 for no match, with empty
     // outputs). Output buffers must hold kRowFieldSize units.
@@ -213,6 +283,11 @@ class ConversionTable {
         forward_.ForEachAdded(visit);
     }
     std::size_t ReverseSize() const { return reverse_.size(); }
+    // Calls visit(row) for every reverse row, bucket by bucket in look-up order.
+    template <class Visit>
+    void ForEachReverseInLookupOrder(Visit&& visit) const {
+        reverse_.ForEachInLookupOrder(visit);
+    }
 
   protected:
     explicit ConversionTable(RowLimitReport report) : report_(report) {}
@@ -253,6 +328,27 @@ using SConversionByte2Word = CConversionByte2Word::ForwardRow;
 // ---------------------------------------------------------------------------
 // Driver loop
 
+// Copies a piece into the output. Pieces are mostly one to three units, for
+// which a library copy call would cost more than the copy.
+template <class Unit>
+inline void CopyUnits(const Unit* from, int count, Unit* to) {
+    switch (count) {
+        case 3:
+            to[2] = from[2];
+            [[fallthrough]];
+        case 2:
+            to[1] = from[1];
+            [[fallthrough]];
+        case 1:
+            to[0] = from[0];
+            [[fallthrough]];
+        case 0:
+            return;
+        default:
+            std::copy(from, from + count, to);
+    }
+}
+
 // The output of one converter step. Pieces are small (a syllable, a word of
 // Braille cells); appends beyond the capacity are refused, never written.
 template <class Unit>
@@ -277,8 +373,12 @@ class Piece {
         return true;
     }
     bool append(std::basic_string_view<Unit> units) {
-        if (units.size() > std::size_t(kCapacity - length_)) return false;
-        for (Unit unit : units) units_[length_++] = unit;
+        // The length is kept in a register: a byte store through units_
+        // could otherwise alias it and force a reload per unit.
+        const int length = length_;
+        if (units.size() > std::size_t(kCapacity - length)) return false;
+        CopyUnits(units.data(), static_cast<int>(units.size()), units_ + length);
+        length_ = length + static_cast<int>(units.size());
         return true;
     }
     bool append(const Piece& other) { return append(other.view()); }
@@ -335,27 +435,6 @@ int StepFallback(const In* at, Piece<Out>& piece) {
         ++n;
     }
     return n;
-}
-
-// Copies a piece into the output. Pieces are mostly one to three units, for
-// which a library copy call would cost more than the copy.
-template <class Unit>
-inline void CopyUnits(const Unit* from, int count, Unit* to) {
-    switch (count) {
-        case 3:
-            to[2] = from[2];
-            [[fallthrough]];
-        case 2:
-            to[1] = from[1];
-            [[fallthrough]];
-        case 1:
-            to[0] = from[0];
-            [[fallthrough]];
-        case 0:
-            return;
-        default:
-            std::copy(from, from + count, to);
-    }
 }
 
 // Runs `step` over the input and appends its pieces to the output.

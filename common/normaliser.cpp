@@ -1,5 +1,9 @@
 #include "common/normaliser.h"
 
+#include <string_view>
+#include <vector>
+
+#include "common/lookup_check.h"
 #include "common/tvxcode.h"
 
 namespace tvx {
@@ -35,8 +39,55 @@ NormaliserTable::NormaliserTable() {
     AddRows(kNormaliserRows);
 }
 
+namespace {
+// What the driver loop does with one-unit and one-row pieces, written out:
+// most codes pass unchanged, so no piece is made for them.
+int NormaliseDirectly(const NormaliserTable& table, const unsigned char* text, int length,
+                      unsigned char* out, int capacity) {
+    if (capacity <= 0) return 0;
+    const int n = EffectiveLength(text, length);
+    int position = 0;
+    int written = 0;
+    while (position < n) {
+        const unsigned char code = text[position];
+        if (code >= kFirstPrintable) {
+            if (const auto* row = table.FindForward(text + position)) {
+                // The loop stops before the first piece that does not fit
+                // with the terminator.
+                if (written + row->toLength + 1 > capacity) break;
+                for (int i = 0; i < row->toLength; ++i) out[written + i] = row->to[i];
+                written += row->toLength;
+                position += row->fromLength;
+                continue;
+            }
+        }
+        if (written + 2 > capacity) break;
+        out[written++] = code;
+        ++position;
+    }
+    out[written] = 0;
+    return position;
+}
+}  // namespace
+
 int NormaliserTable::ReadText(const unsigned char* text, int length, unsigned char* out,
                               int capacity) const {
+    const int consumed = NormaliseDirectly(*this, text, length, out, capacity);
+    if constexpr (kCheckLookups) {
+        std::vector<unsigned char> reference(capacity > 0 ? std::size_t(capacity) : 1);
+        const int referenceConsumed =
+            ReadTextReference(text, length, reference.data(), capacity);
+        if (referenceConsumed != consumed ||
+            (capacity > 0 && std::basic_string_view<unsigned char>(reference.data()) !=
+                                 std::basic_string_view<unsigned char>(out))) {
+            LookupMismatch("TVXCODE normaliser");
+        }
+    }
+    return consumed;
+}
+
+int NormaliserTable::ReadTextReference(const unsigned char* text, int length, unsigned char* out,
+                                       int capacity) const {
     return RunDriver(text, length, out, capacity,
                      [&table = *this](const unsigned char* at, Piece<unsigned char>& piece) {
                          if (at[0] >= kFirstPrintable) {

@@ -14,6 +14,10 @@ class NormaliserTable : public CConversionByte2Byte {
     // text: TVXCODE, length in bytes or -1; out: capacity bytes, terminator
     // included. Returns the input bytes consumed.
     int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity) const;
+    // The same through the step-and-append driver loop: the reference that
+    // ReadText's direct loop is checked against.
+    int ReadTextReference(const unsigned char* text, int length, unsigned char* out,
+                          int capacity) const;
 };
 
 }  // namespace tvx

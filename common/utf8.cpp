@@ -28,6 +28,16 @@ long long Decode(std::string_view text, char16_t* out, Utf8Error& error) {
     char16_t* o = out;
     while (i < n) {
         const unsigned char lead = bytes[i];
+        // Telugu and its neighbours (U+0800-U+0FFF): E0, then A0-BF, then a
+        // continuation byte; the most common sequence gets the shortest path.
+        if (lead == 0xE0 && i + 3 <= n && (bytes[i + 1] & 0xE0) == 0xA0 &&
+            (bytes[i + 2] & 0xC0) == 0x80) {
+            if constexpr (kWrite) {
+                *o++ = static_cast<char16_t>(((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
+            }
+            i += 3;
+            continue;
+        }
         const unsigned length = kSequenceLength[lead];
         if (length == 1) {
             if constexpr (kWrite) *o++ = lead;

@@ -1,8 +1,11 @@
 #include "tvx_didazo/Tel_TvxCode_Glyph.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "common/diag_log.h"
+#include "common/lookup_check.h"
 #include "common/tvxcode.h"
 
 namespace tvx {
@@ -813,21 +816,37 @@ static_assert(CountOf(kSyllableTableConsonants) == 35);
 static_assert(CountOf(kConsonantSyllableRows) * kVowelCount + CountOf(kSecondSyllableGlyphs) ==
               519);
 
-constexpr int SyllableTableIndex(unsigned char consonant) {
+// Each code's syllable table, -1 for none: one array read per syllable.
+constexpr std::array<signed char, 256> kSyllableTableIndex = [] {
+    std::array<signed char, 256> index{};
+    index.fill(-1);
     for (std::size_t i = 0; i < CountOf(kSyllableTableConsonants); ++i) {
-        if (kSyllableTableConsonants[i] == consonant) return static_cast<int>(i);
+        index[kSyllableTableConsonants[i]] = static_cast<signed char>(i);
     }
-    return -1;
+    return index;
+}();
+
+constexpr int SyllableTableIndex(unsigned char consonant) {
+    return kSyllableTableIndex[consonant];
 }
 
 using ByteView = Tel_TvxCode_Glyph::ByteView;
 
-ByteView ViewOf(const unsigned char* text) {
-    return ByteView(text);
-}
-
 void ClearText(unsigned char* text) {
     if (text) text[0] = 0;
+}
+
+// A row's strings as the copying look-ups leave them: up to the first zero.
+ByteView UpToZero(ByteView text) {
+    return text.substr(0, std::min(text.size(), text.find(static_cast<unsigned char>(0))));
+}
+// No text, over a real array: copying it out never passes a null pointer on.
+constexpr unsigned char kNoText[1] = {0};
+ByteView TargetText(const SConversionByte2Byte* row) {
+    return row ? UpToZero(row->target()) : ByteView(kNoText, 0);
+}
+ByteView SourceText(const SConversionByte2Byte* row) {
+    return row ? UpToZero(row->source()) : ByteView(kNoText, 0);
 }
 
 // Adds the fourteen syllables of one head, each followed by its second glyph
@@ -867,6 +886,32 @@ Tel_TvxCode_Glyph::Tel_TvxCode_Glyph() {
     AddSyllableRow(kKaSsaSyllableRow, [this](ByteView key, ByteView glyphs) {
         AddEntry(kKaSsaSyllables, key, glyphs);
     });
+    CompileSyllableGlyphs();
+}
+
+void Tel_TvxCode_Glyph::CompileSyllableGlyphs() {
+    struct Entry {
+        const CConversionByte2Byte::ReverseRow* row;
+        std::size_t table;
+    };
+    std::vector<Entry> entries;
+    for (std::size_t table = 0; table < syllableTables_.size(); ++table) {
+        if (!syllableTables_[table]) continue;
+        syllableTables_[table]->ForEachReverseInLookupOrder(
+            [&](const CConversionByte2Byte::ReverseRow& row) {
+                entries.push_back({&row, table});
+            });
+    }
+    // Within one first byte, the search keeps the longest match and, among
+    // equally long ones, that of the earliest table; each table's own first
+    // match is its longest. The stable sort keeps each table's order.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.row->fromLength != b.row->fromLength) return a.row->fromLength > b.row->fromLength;
+        return a.table < b.table;
+    });
+    for (const Entry& entry : entries) {
+        syllableGlyphs_.Add(entry.row->target(), entry.row->source(), kReverseOnly, kAppend);
+    }
 }
 
 void Tel_TvxCode_Glyph::AddEntry(Group group, ByteView key, ByteView glyphs) {
@@ -971,8 +1016,38 @@ int Tel_TvxCode_Glyph::LookupSyllable(const unsigned char* key, unsigned char* g
     return table->LookupForward(key, glyphsOut);
 }
 
+const SConversionByte2Byte* Tel_TvxCode_Glyph::FindSyllable(const unsigned char* key) const {
+    if (key[0] == KA) {
+        if (const SConversionByte2Byte* row = kaSsaSyllables_.FindForward(key)) return row;
+    }
+    const CConversionByte2Byte* table = SyllableTableOf(key[0]);
+    return table ? table->FindForward(key) : nullptr;
+}
+
+const CConversionByte2Byte::ReverseRow* Tel_TvxCode_Glyph::FindSyllableGlyphs(
+    const unsigned char* glyphs) const {
+    const CConversionByte2Byte::ReverseRow* row = syllableGlyphs_.FindReverse(glyphs);
+    if constexpr (kCheckLookups) {
+        unsigned char reference[kRowFieldSize];
+        const int matched = SearchSyllableTablesReference(glyphs, reference);
+        if (matched != (row ? row->fromLength : 0) || ByteView(reference) != TargetText(row)) {
+            LookupMismatch("ANSI syllable glyphs");
+        }
+    }
+    return row;
+}
+
 int Tel_TvxCode_Glyph::SearchSyllableTables(const unsigned char* glyphs,
                                             unsigned char* codeOut) const {
+    const CConversionByte2Byte::ReverseRow* row = FindSyllableGlyphs(glyphs);
+    const ByteView code = row ? row->target() : ByteView(kNoText, 0);
+    code.copy(codeOut, code.size());
+    codeOut[code.size()] = 0;
+    return row ? row->fromLength : 0;
+}
+
+int Tel_TvxCode_Glyph::SearchSyllableTablesReference(const unsigned char* glyphs,
+                                                     unsigned char* codeOut) const {
     const CConversionByte2Byte::ReverseRow* best = nullptr;
     for (const CConversionByte2Byte* table : syllableTables_) {
         if (!table) continue;
@@ -1009,10 +1084,10 @@ int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) 
     GlyphPiece unit;
     int consumed = WriteUnit(code, unit);
     if (code[0] >= kFirstPrintable) {
-        unsigned char accent[kRowFieldSize];
         while (consumed < kAccentGatherLimit && IsAccentCode(code[consumed])) {
-            const int matched = LookupCode(kSymbols, code + consumed, accent);
-            const ByteView glyphs = ViewOf(accent);
+            const SConversionByte2Byte* accent = symbols_.FindForward(code + consumed);
+            const int matched = accent ? accent->fromLength : 0;
+            const ByteView glyphs = TargetText(accent);
             if (matched == 0 || piece.length() + static_cast<int>(glyphs.size()) + unit.length() >
                                     kMaxPieceGlyphs) {
                 break;
@@ -1027,30 +1102,28 @@ int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) 
 
 int Tel_TvxCode_Glyph::WriteUnit(const unsigned char* code, GlyphPiece& unit) const {
     unit.clear();
-    unsigned char glyphs[kRowFieldSize];
-    if (const int matched = LookupCode(kIndependentVowels, code, glyphs)) {
-        unit.append(ViewOf(glyphs));
-        return matched;
+    if (const SConversionByte2Byte* vowel = independentVowels_.FindForward(code)) {
+        unit.append(TargetText(vowel));
+        return vowel->fromLength;
     }
     if (const int matched = WriteCluster(code, unit)) return matched;
     // JOINER and NON_JOINER match here and draw nothing.
-    if (const int matched = LookupCode(kSymbols, code, glyphs)) {
-        unit.append(ViewOf(glyphs));
-        return matched;
+    if (const SConversionByte2Byte* symbol = symbols_.FindForward(code)) {
+        unit.append(TargetText(symbol));
+        return symbol->fromLength;
     }
     // Any other printable code is dropped; control runs are copied.
     return StepFallback(code, unit);
 }
 
 int Tel_TvxCode_Glyph::WriteCluster(const unsigned char* code, GlyphPiece& glyphs) const {
-    unsigned char found[kRowFieldSize];
-    unsigned char head[kRowFieldSize];
-    int position = LookupCode(kDeadConsonants, code, found, head);
-    if (position == 0) return 0;
+    const SConversionByte2Byte* dead = deadConsonants_.FindForward(code);
+    if (!dead) return 0;
+    int position = dead->fromLength;
 
     // The cluster key: the head symbols and the vowel, if any.
-    unsigned char key[kRowFieldSize] = {};
-    const ByteView headView = ViewOf(head);
+    unsigned char key[kRowFieldSize];
+    const ByteView headView = SourceText(dead);
     headView.copy(key, headView.size());
     int keyLength = static_cast<int>(headView.size());
     unsigned char vowel = 0;
@@ -1060,21 +1133,23 @@ int Tel_TvxCode_Glyph::WriteCluster(const unsigned char* code, GlyphPiece& glyph
     GlyphPiece vattus;
     int vattuSymbols = 0;
     while (code[position] != 0) {
-        if (const int matched = LookupCode(kIndependentVowels, code + position, found)) {
+        if (const SConversionByte2Byte* row = independentVowels_.FindForward(code + position)) {
+            const int matched = row->fromLength;
             vowel = code[position];
             for (int i = 0; i < matched; ++i) key[keyLength++] = code[position + i];
             position += matched;
             break;
         }
         if (vattuSymbols >= kMaxVattuSymbols) break;
-        unsigned char consonant[kRowFieldSize];
-        const int matched = LookupCode(kVattus, code + position, found, consonant);
-        if (matched == 0) break;
-        if (consonant[0] == RA && consonant[1] == 0 && !vattus.empty()) {
+        const SConversionByte2Byte* vattu = vattus_.FindForward(code + position);
+        if (!vattu) break;
+        const int matched = vattu->fromLength;
+        const ByteView consonant = SourceText(vattu);
+        if (consonant.size() == 1 && consonant[0] == RA && !vattus.empty()) {
             vattus.pop();
             vattus.push(kRaVattuAfterVattu);
         } else {
-            vattus.append(ViewOf(found));
+            vattus.append(TargetText(vattu));
         }
         vattus.push(kMarkerFE);
         position += matched;
@@ -1082,18 +1157,23 @@ int Tel_TvxCode_Glyph::WriteCluster(const unsigned char* code, GlyphPiece& glyph
     }
     key[keyLength] = 0;
 
-    unsigned char syllable[kRowFieldSize];
     if (keyLength == 0) ReportAssert(kSourceUnit, kRecordEmptyClusterKey, 0);
-    const int matched =
-        vowel ? LookupSyllable(key, syllable) : LookupCode(kDeadConsonants, key, syllable);
+    const SConversionByte2Byte* syllableRow =
+        vowel ? FindSyllable(key) : deadConsonants_.FindForward(key);
+    const int matched = syllableRow ? syllableRow->fromLength : 0;
     if (matched != keyLength) ReportAssert(kSourceUnit, kRecordClusterKeyNotConsumed, 0);
-    const ByteView syllableView = ViewOf(syllable);
+    // A copy: the AI prefix may be drawn in its other form.
+    unsigned char syllable[kRowFieldSize];
+    const ByteView syllableText = TargetText(syllableRow);
+    syllableText.copy(syllable, syllableText.size());
+    syllable[syllableText.size()] = 0;
+    const ByteView syllableView(syllable, syllableText.size());
 
     int split = -1;
     unsigned char marker = 0;
     if (!vattus.empty()) {
         vattus.pop();
-        const unsigned char first = head[0];
+        const unsigned char first = headView.empty() ? 0 : headView[0];
         if (vowel == U && (first == VA || first == PA || first == PHA)) {
             marker = kMarkerFD;
         } else if (vowel == VOCALIC_R || vowel == VOCALIC_RR) {
@@ -1171,19 +1251,19 @@ int Tel_TvxCode_Glyph::ReadUnit(ReadState& state, const unsigned char* glyphs,
     code.clear();
     state.currentUnitDead = false;
     GlyphPiece unit;
-    unsigned char found[kRowFieldSize];
     bool letter = true;
-    int consumed = LookupText(kIndependentVowels, glyphs, found);
-    if (consumed > 0) {
-        unit.append(ViewOf(found));
+    int consumed = 0;
+    if (const auto* vowel = independentVowels_.FindReverse(glyphs)) {
+        consumed = vowel->fromLength;
+        unit.append(TargetText(vowel));
     } else {
         consumed = ReadCluster(state, glyphs, unit);
     }
     if (consumed == 0) {
         letter = false;
-        consumed = LookupText(kSymbols, glyphs, found);
-        if (consumed > 0) {
-            unit.append(ViewOf(found));
+        if (const auto* symbol = symbols_.FindReverse(glyphs)) {
+            consumed = symbol->fromLength;
+            unit.append(TargetText(symbol));
         } else if (glyphs[0] < kFirstPrintable) {
             consumed = StepFallback(glyphs, unit);
         }
@@ -1201,7 +1281,7 @@ int Tel_TvxCode_Glyph::ReadUnit(ReadState& state, const unsigned char* glyphs,
 
 int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs,
                                    GlyphPiece& code) const {
-    unsigned char head[kRowFieldSize] = {};
+    ByteView head;
     unsigned char vowel = 0;
     int index = 0;
     if (glyphs[0] == kAiPrefixBeforeTa) {
@@ -1209,19 +1289,17 @@ int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs
         index = 1;
     }
 
-    unsigned char found[kRowFieldSize];
-    if (const int matched = LookupText(kDeadConsonants, glyphs + index, found)) {
-        const ByteView headView = ViewOf(found);
-        headView.copy(head, headView.size());
-        index += matched;
-    } else if (const int matched = SearchSyllableTables(glyphs + index, found)) {
-        const ByteView syllable = ViewOf(found);
+    if (const auto* dead = deadConsonants_.FindReverse(glyphs + index)) {
+        head = TargetText(dead);
+        index += dead->fromLength;
+    } else if (const auto* row = FindSyllableGlyphs(glyphs + index)) {
+        const ByteView syllable = TargetText(row);
         if (syllable.size() < 2) ReportAssert(kSourceUnit, kRecordSyllableWithoutVowel, 0);
         if (!syllable.empty()) {
-            syllable.copy(head, syllable.size() - 1);
+            head = syllable.substr(0, syllable.size() - 1);
             if (vowel != AI) vowel = syllable.back();
         }
-        index += matched;
+        index += row->fromLength;
     } else {
         return 0;
     }
@@ -1234,13 +1312,14 @@ int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs
     int vattuCount = 0;
     while (glyphs[index] != 0) {
         const unsigned char byte = glyphs[index];
-        int matched = 0;
         if (byte == kMarkerFE || byte == kMarkerFD) {
             ++index;
-        } else if (vattuCount < kMaxVattuSymbols &&
-                   (matched = LookupText(kVattus, glyphs + index, found)) > 0) {
-            vattus[vattuCount++] = found[0];
-            index += matched;
+        } else if (const auto* vattu = vattuCount < kMaxVattuSymbols
+                                           ? vattus_.FindReverse(glyphs + index)
+                                           : nullptr) {
+            const ByteView consonant = TargetText(vattu);
+            vattus[vattuCount++] = consonant.empty() ? 0 : consonant[0];
+            index += vattu->fromLength;
         } else if (byte == kVowelSignR && vowel == A) {
             vowel = VOCALIC_R;
             ++index;
@@ -1252,7 +1331,7 @@ int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs
         }
     }
 
-    code.append(ViewOf(head));
+    code.append(head);
     code.append(ByteView(vattus, std::size_t(vattuCount)));
     if (vowel) {
         code.push(vowel);

@@ -95,6 +95,9 @@ class Tel_TvxCode_Glyph {
     // lengths the earlier table of the list wins. Returns the glyph bytes
     // matched.
     int SearchSyllableTables(const unsigned char* glyphs, unsigned char* codeOut) const;
+    // The same by probing every syllable table in turn: the reference that
+    // the merged index is checked against.
+    int SearchSyllableTablesReference(const unsigned char* glyphs, unsigned char* codeOut) const;
 
   protected:
     // Construction-time table building.
@@ -110,6 +113,12 @@ class Tel_TvxCode_Glyph {
     const CConversionByte2Byte* SyllableTableOf(unsigned char consonant) const;
     int WritePiece(const unsigned char* code, GlyphPiece& piece) const;
     int ReadPiece(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
+    // The syllable row of a whole syllable key, or null.
+    const SConversionByte2Byte* FindSyllable(const unsigned char* key) const;
+    // The first row of the merged syllable index whose glyphs start the text.
+    const CConversionByte2Byte::ReverseRow* FindSyllableGlyphs(const unsigned char* glyphs) const;
+    // Merges the syllable tables' reverse rows into syllableGlyphs_.
+    void CompileSyllableGlyphs();
 
     CConversionByte2Byte independentVowels_;  // group 10
     CConversionByte2Byte vattus_;             // group 14
@@ -119,6 +128,11 @@ class Tel_TvxCode_Glyph {
     std::array<CConversionByte2Byte, kConsonantTableCount> consonantSyllables_;
     // Entries 0-34: the consonant syllable tables in code order; 35: KA SSA.
     std::array<const CConversionByte2Byte*, kSyllableListSize> syllableTables_{};
+    // Every syllable table's reverse rows in one array, longest glyph string
+    // first, then by the list's table order, then each table's own order: its
+    // first match is the answer of the search over all tables, found with one
+    // probe run instead of one per table.
+    CConversionByte2Byte syllableGlyphs_;
 };
 
 }  // namespace tvx
