@@ -1,5 +1,6 @@
 #include "common/foreign_text.h"
 
+#include <cstring>
 #include <new>
 
 namespace tvx {
@@ -19,8 +20,12 @@ bool ForeignText::Reserve(int units) noexcept {
 
 void ForeignText::Place(const unsigned char* pivot) {
     std::size_t next = 0;
-    for (std::int32_t i = 0; pivot[i] != 0 && next < chars_.size(); ++i) {
-        if (pivot[i] == kForeignMark) chars_[next++].pivot = i;
+    const unsigned char* end = pivot + std::strlen(reinterpret_cast<const char*>(pivot));
+    for (const unsigned char* at = pivot; next < chars_.size(); ++at) {
+        at =
+            static_cast<const unsigned char*>(std::memchr(at, kForeignMark, std::size_t(end - at)));
+        if (!at) break;
+        chars_[next++].pivot = static_cast<std::int32_t>(at - pivot);
     }
     if (next < chars_.size()) {
         text_.resize(next > 0 ? std::size_t(chars_[next - 1].textStart + chars_[next - 1].length)

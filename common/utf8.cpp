@@ -107,6 +107,13 @@ bool DecodeUtf8(std::string_view text, std::u16string& out, Utf8Error& error) {
     return true;
 }
 
+long long DecodeUtf8Into(std::string_view text, std::u16string& buffer, Utf8Error& error) {
+    if (buffer.size() < text.size() + 1) buffer.resize(text.size() + 1);
+    const long long units = Decode<true>(text, buffer.data(), error);
+    if (units >= 0) buffer[std::size_t(units)] = 0;
+    return units;
+}
+
 bool ValidateUtf8(std::string_view text, Utf8Error& error) {
     return Decode<false>(text, nullptr, error) >= 0;
 }

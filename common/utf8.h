@@ -16,6 +16,13 @@ struct Utf8Error {
 // U+10FFFF). Returns false and the offset of the first bad byte on error.
 bool DecodeUtf8(std::string_view text, std::u16string& out, Utf8Error& error);
 
+// The same into `buffer`, zero-terminated there, for a caller that decodes
+// block after block: the buffer grows to text.size() + 1 units when it is
+// smaller and never shrinks, so its units are not filled again for each
+// block. Returns the number of units, or -1 and the offset of the first bad
+// byte.
+long long DecodeUtf8Into(std::string_view text, std::u16string& buffer, Utf8Error& error);
+
 // Checks strict UTF-8 without decoding it.
 bool ValidateUtf8(std::string_view text, Utf8Error& error);
 

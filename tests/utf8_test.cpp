@@ -27,6 +27,21 @@ TEST(Utf8, RoundTripsAndRejectsMalformedInput) {
     EXPECT_EQ(unpaired, 1u);
 }
 
+// Block after block into one buffer: each block's units, terminated, whatever
+// a longer block left behind them.
+TEST(Utf8, DecodesBlocksIntoOneBuffer) {
+    std::u16string buffer;
+    Utf8Error error{};
+    ASSERT_EQ(DecodeUtf8Into("abc\xe0\xb0\x95xyz", buffer, error), 7);
+    EXPECT_EQ(std::u16string_view(buffer.data()), u"abc\u0c15xyz");
+    ASSERT_EQ(DecodeUtf8Into("\xf0\x9f\x98\x80", buffer, error), 2);
+    EXPECT_EQ(std::u16string_view(buffer.data()), u"\U0001F600");
+    ASSERT_EQ(DecodeUtf8Into("", buffer, error), 0);
+    EXPECT_EQ(buffer[0], u'\0');
+    EXPECT_EQ(DecodeUtf8Into("ok\xe0\xb0", buffer, error), -1);
+    EXPECT_EQ(error.offset, 2u);
+}
+
 // What a reader in pieces keeps for the next piece, and the byte length that
 // locates a character of decoded text in its input.
 TEST(Utf8, UnfinishedTailsAndLengths) {

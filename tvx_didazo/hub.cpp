@@ -1,5 +1,8 @@
 #include "tvx_didazo/hub.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/diag_log.h"
 #include "common/tvxcode.h"
 
@@ -109,23 +112,34 @@ const unsigned char* PivotForWriter(const Workspace& workspace, bool braille) {
     const unsigned char* pivot = workspace.pivot();
     unsigned char* copy = workspace.bytes(WorkspaceBuffer::kWriterInput);
     const int last = workspace.size() - 2;
-    const std::vector<ForeignChar>& chars = workspace.foreign().chars();
-    std::size_t next = 0;
+    const int length = TextLength(pivot);
+    int i = 0;
     int j = 0;
-    for (int i = 0; pivot[i] != 0 && j < last; ++i) {
-        if (next < chars.size() && chars[next].pivot == i) {
-            const std::u16string_view text = workspace.foreign().Text(chars[next++]);
-            if (!braille || text.size() != 1) continue;
-            if (IsAsciiDigit(text[0])) {
-                copy[j++] = static_cast<unsigned char>(DIGIT_0 + (text[0] - u'0'));
-            } else if (IsAsciiLetter(text[0])) {
-                copy[j++] = kForeignMark;
-                copy[j++] = static_cast<unsigned char>(text[0]);
-            }
-            continue;
+    // Copies the pivot on up to `end`, the copy up to `last` at most.
+    const auto copyUpTo = [&](int end) {
+        const int n = std::min(end - i, last - j);
+        if (n <= 0) return;
+        std::memcpy(copy + j, pivot + i, std::size_t(n));
+        i += n;
+        j += n;
+    };
+    // The marks stand in increasing order; from one that does not on, the
+    // rest is copied as it stands.
+    for (const ForeignChar& c : workspace.foreign().chars()) {
+        if (c.pivot < i || c.pivot >= length) break;
+        copyUpTo(c.pivot);
+        if (j >= last) break;
+        ++i;
+        const std::u16string_view text = workspace.foreign().Text(c);
+        if (!braille || text.size() != 1) continue;
+        if (IsAsciiDigit(text[0])) {
+            copy[j++] = static_cast<unsigned char>(DIGIT_0 + (text[0] - u'0'));
+        } else if (IsAsciiLetter(text[0])) {
+            copy[j++] = kForeignMark;
+            copy[j++] = static_cast<unsigned char>(text[0]);
         }
-        copy[j++] = pivot[i];
     }
+    copyUpTo(length);
     copy[j] = 0;
     return copy;
 }

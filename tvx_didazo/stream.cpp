@@ -162,11 +162,11 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     std::size_t n = text.size();
     if (IsWide(from)) {
         tvx::Utf8Error error{};
-        if (!tvx::DecodeUtf8(text, worker.wideInput, error))
-            ThrowFirstProblem(text, error.offset, offset);
+        const long long units = tvx::DecodeUtf8Into(text, worker.wideInput, error);
+        if (units < 0) ThrowFirstProblem(text, error.offset, offset);
         CheckNoNul(text, offset);
-        input = worker.wideInput.c_str();
-        n = worker.wideInput.size();
+        input = worker.wideInput.data();
+        n = std::size_t(units);
     } else {
         CheckNoNul(text, offset);
         worker.narrowInput.assign(text);
