@@ -119,8 +119,15 @@ bool ValidateUtf8(std::string_view text, Utf8Error& error) {
 }
 
 std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {
-    std::string out(text.size() * 3, '\0');
-    char* o = out.data();
+    std::string out;
+    AppendUtf8(text, out, unpaired);
+    return out;
+}
+
+void AppendUtf8(std::u16string_view text, std::string& out, std::size_t* unpaired) {
+    const std::size_t start = out.size();
+    out.resize(start + text.size() * 3);
+    char* o = out.data() + start;
     const auto put = [&o](unsigned value) { *o++ = static_cast<char>(value); };
     std::size_t bad = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -153,7 +160,6 @@ std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     if (unpaired) *unpaired = bad;
-    return out;
 }
 
 std::size_t IncompleteUtf8Tail(std::string_view text) {

@@ -28,6 +28,9 @@ bool ValidateUtf8(std::string_view text, Utf8Error& error);
 
 // Encodes UTF-16; an unpaired surrogate is written as U+FFFD and counted.
 std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired = nullptr);
+// The same appended to `out`, whose storage a caller may use again block
+// after block.
+void AppendUtf8(std::u16string_view text, std::string& out, std::size_t* unpaired = nullptr);
 
 // The bytes at the end of `text` that begin a sequence it does not finish
 // (0 to 3): what a caller reading in pieces keeps for the next piece.

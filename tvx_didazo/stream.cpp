@@ -141,20 +141,23 @@ struct BlockOutput {
     std::exception_ptr error;
 };
 
-std::string EncodeOutput(Format to, const void* data, int length) {
+void AppendOutput(Format to, const void* data, int length, std::string& out) {
     if (IsWide(to)) {
-        return tvx::EncodeUtf8(
-            std::u16string_view(static_cast<const char16_t*>(data), std::size_t(length)));
+        tvx::AppendUtf8(
+            std::u16string_view(static_cast<const char16_t*>(data), std::size_t(length)), out);
+    } else {
+        out.append(static_cast<const char*>(data), std::size_t(length));
     }
-    return std::string(static_cast<const char*>(data), std::size_t(length));
 }
 
 // Converts one block that starts at byte `offset` of the whole input. With
 // `quoteOpen` the Braille quotation state it starts in is known and carried
-// on; without, a Braille block with quotation marks is written both ways.
+// on, and the output is appended to `given` (the caller's) rather than kept
+// in the result; without, a Braille block with quotation marks is written
+// both ways.
 BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Format to,
                          std::string_view text, std::uint64_t offset, Worker& worker,
-                         bool* quoteOpen) {
+                         bool* quoteOpen, std::string* given = nullptr) {
     BlockOutput result;
     const tvx::tvx_telapai& module = ReadyModule();
     // The input as the library takes it: zero-terminated, of the format's width.
@@ -203,15 +206,15 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     };
     if (quoteOpen) {
         const int length = write(quoteOpen, &tally);
-        result.output = EncodeOutput(to, out, length);
+        AppendOutput(to, out, length, given ? *given : result.output);
     } else {
         bool open = false;
         int length = write(&open, &tally);
-        result.output = EncodeOutput(to, out, length);
+        AppendOutput(to, out, length, result.output);
         if (quoteMarks > 0) {
             open = true;
             length = write(&open, nullptr);
-            result.outputIfQuoteOpen = EncodeOutput(to, out, length);
+            AppendOutput(to, out, length, result.outputIfQuoteOpen);
             result.quoteDependent = true;
         }
     }
@@ -378,8 +381,8 @@ struct StreamConverter::State {
 
     void Convert(std::string_view text, std::string& out) {
         if (jobs == 1) {
-            BlockOutput result = ConvertBlock(store(), from, to, text, offset, worker, &quoteOpen);
-            out += result.output;
+            const BlockOutput result =
+                ConvertBlock(store(), from, to, text, offset, worker, &quoteOpen, &out);
             AddLoss(loss, result.loss);
             return;
         }
