@@ -12,31 +12,10 @@ namespace {
 
 // Buffers larger than this are given back after the call, so that one huge
 // text does not pin its memory to the thread for good.
-constexpr int kKeptWorkspaceBytes = 64 << 20;
+constexpr std::size_t kKeptWorkspaceBytes = 64 << 20;
 
-// Working storage of one thread: the three scratch buffers, a zero-terminated
-// copy of the input and the raw output.
-struct ThreadStorage {
-    tvx::Workspace workspace;
-    std::string narrowInput;
-    std::u16string wideInput;
-    tvx::GrowOnlyBuffer output;
-
-    void* Output(std::size_t bytes) {
-        if (!output.Grow(bytes)) throw std::bad_alloc();
-        return output.data();
-    }
-
-    void Trim() {
-        if (workspace.size() > kKeptWorkspaceBytes) workspace.Free();
-        if (output.size() > std::size_t(kKeptWorkspaceBytes)) output.Release();
-        if (narrowInput.capacity() > std::size_t(kKeptWorkspaceBytes))
-            std::string().swap(narrowInput);
-        if (wideInput.capacity() * 2 > std::size_t(kKeptWorkspaceBytes)) {
-            std::u16string().swap(wideInput);
-        }
-    }
-};
+// Working storage of one thread.
+using ThreadStorage = tvx::ConversionStorage;
 
 ThreadStorage& Storage() {
     thread_local ThreadStorage storage;
@@ -45,7 +24,7 @@ ThreadStorage& Storage() {
 
 struct TrimOnExit {
     ThreadStorage& storage;
-    ~TrimOnExit() { storage.Trim(); }
+    ~TrimOnExit() { storage.Trim(kKeptWorkspaceBytes); }
 };
 
 // Checks that the text has the width of its format and holds no NUL.

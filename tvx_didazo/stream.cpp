@@ -109,20 +109,7 @@ void CheckNoNul(std::string_view bytes, std::uint64_t offset) {
 }
 
 // One converting thread's working storage.
-struct Worker {
-    tvx::Workspace workspace;
-    std::string narrowInput;
-    std::u16string wideInput;
-    // Sized by the library's worst case; only the pages the output reaches
-    // are touched: a block of one 100 MB word needs a 2 GB capacity but
-    // writes a small part of it.
-    tvx::GrowOnlyBuffer output;
-
-    void* Output(std::size_t bytes) {
-        if (!output.Grow(bytes)) throw std::bad_alloc();
-        return output.data();
-    }
-};
+using Worker = tvx::ConversionStorage;
 
 struct Block {
     std::string text;  // the block's own copy, when it is converted on another thread

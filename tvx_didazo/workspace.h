@@ -2,6 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <new>
+#include <string>
 
 #include "common/foreign_text.h"
 #include "common/grow_only_buffer.h"
@@ -63,6 +66,33 @@ class Workspace {
     ForeignText foreign_;
     std::array<GrowOnlyBuffer, kWorkspaceBuffers.size()> buffers_;
     int size_ = 0;
+};
+
+// What the conversions of one thread work in: the workspace, a
+// zero-terminated copy of the input of either width and the raw output. The
+// output is left uninitialised, sized by the library's worst case, so only
+// the pages the output reaches are touched: a block of one 100 MB word needs
+// a 2 GB capacity but writes a small part of it.
+struct ConversionStorage {
+    Workspace workspace;
+    std::string narrowInput;
+    std::u16string wideInput;
+    GrowOnlyBuffer output;
+
+    // At least `bytes` bytes of output; std::bad_alloc when they are not there.
+    void* Output(std::size_t bytes) {
+        if (!output.Grow(bytes)) throw std::bad_alloc();
+        return output.data();
+    }
+
+    // Gives back every part that grew beyond `keptBytes`, so that one huge
+    // text does not pin its memory to the thread for good.
+    void Trim(std::size_t keptBytes) {
+        if (std::size_t(workspace.size()) > keptBytes) workspace.Free();
+        if (output.size() > keptBytes) output.Release();
+        if (narrowInput.capacity() > keptBytes) std::string().swap(narrowInput);
+        if (wideInput.capacity() * 2 > keptBytes) std::u16string().swap(wideInput);
+    }
 };
 
 }  // namespace tvx
