@@ -167,7 +167,14 @@ function selectFormat(select, name) {
 
 // --- Conversion as you type --------------------------------------------------
 
-function showResult(text, to) {
+// What a conversion says when the output format could not carry some of the
+// foreign text that the user asked to keep.
+function lossNote(lost, to) {
+    if (!lost) return "";
+    return `${lost} ${lost === 1 ? "character" : "characters"} of foreign text could not be written in ${to}.`;
+}
+
+function showResult(text, to, lost = 0) {
     current = { text, to };
     ui.error.textContent = "";
     ui.output.classList.remove("failed");
@@ -177,6 +184,8 @@ function showResult(text, to) {
     ui.outputNote.textContent = hex
         ? `${to} is shown as hex bytes (${text.length} bytes); “Download” saves the bytes themselves.`
         : to === "BRAILLE" ? "The result in ASCII Braille, and the same cells as Unicode Braille patterns." : "";
+    const loss = lossNote(lost, to);
+    if (loss) ui.outputNote.textContent = `${loss} ${ui.outputNote.textContent}`.trim();
     const braille = to === "BRAILLE";
     ui.brailleUnicode.hidden = !braille;
     ui.output.parentElement.classList.toggle("braille", braille);
@@ -204,14 +213,15 @@ function convertInput() {
         pending.set(id, (message) => {
             if (id !== textRequest) return;
             if (message.error !== undefined) showError(errorText(message));
-            else showResult(message.output, to);
+            else showResult(message.output, to, message.lost);
         });
         worker.postMessage({ id, kind: "text", text, from, to, properties });
         return;
     }
     textRequest = 0;
     try {
-        showResult(tvx.convertText(text, from, to, properties), to);
+        const { text: output, lost } = tvx.convertTextCounting(text, from, to, properties);
+        showResult(output, to, lost);
     } catch (error) {
         showError(errorText(error));
     }
@@ -288,7 +298,8 @@ function convertFile(file) {
         ui.fileDownload.download = `${base}.${to.toLowerCase()}.txt`;
         ui.fileDownload.textContent = `Download ${ui.fileDownload.download} (${message.outputBytes} bytes)`;
         ui.fileDownload.hidden = false;
-        ui.fileStatus.textContent = `Converted ${file.name}: ${file.size} bytes in, ${message.outputBytes} bytes out.`;
+        ui.fileStatus.textContent = `Converted ${file.name}: ${file.size} bytes in, ${message.outputBytes} bytes out.` +
+            (message.lost ? ` ${lossNote(message.lost, to)}` : "");
     });
     worker.postMessage({ id, kind: "file", file, from, to, properties: currentProperties() });
 }

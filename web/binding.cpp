@@ -86,7 +86,8 @@ val KnownProperties() {
 }
 
 // One whole text in the units of its format's width; the result in the
-// output format's width: {output: Uint8Array | Uint16Array} or {error}.
+// output format's width with the count of foreign characters the output could
+// not carry: {output: Uint8Array | Uint16Array, lost} or {error}.
 val Convert(const std::string& fromName, const std::string& toName, const val& propertyObject,
             std::uintptr_t input, std::size_t units) {
     const auto from = FormatOf(fromName);
@@ -100,11 +101,13 @@ val Convert(const std::string& fromName, const std::string& toName, const val& p
                 ? td::TextView(std::u16string_view(reinterpret_cast<const char16_t*>(input), units))
                 : td::TextView(std::string_view(reinterpret_cast<const char*>(input), units));
         val result = val::object();
+        td::ForeignLoss loss;
         if (td::IsWide(*to)) {
-            result.set("output", CopyOut(converter.ToWide(text)));
+            result.set("output", CopyOut(converter.ToWide(text, &loss)));
         } else {
-            result.set("output", CopyOut(converter.ToNarrow(text)));
+            result.set("output", CopyOut(converter.ToNarrow(text, &loss)));
         }
+        result.set("lost", static_cast<double>(loss.count));
         return result;
     } catch (const std::bad_alloc&) {
         return ErrorObject("Out of memory.");
@@ -145,6 +148,8 @@ class Stream {
         return Run([&](std::string& out) { converter_->Finish(out); });
     }
     double consumed() const { return converter_ ? static_cast<double>(converter_->consumed()) : 0; }
+    // Foreign characters the output given so far could not carry.
+    double lost() const { return converter_ ? static_cast<double>(converter_->loss().count) : 0; }
 
   private:
     template <class Step>
@@ -254,5 +259,6 @@ EMSCRIPTEN_BINDINGS(tvx_didazo) {
         .function("error", &Stream::error)
         .function("write", &Stream::Write)
         .function("finish", &Stream::Finish)
-        .function("consumed", &Stream::consumed);
+        .function("consumed", &Stream::consumed)
+        .function("lost", &Stream::lost);
 }

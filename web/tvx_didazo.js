@@ -108,13 +108,21 @@
 
         // Text in, text out (see the top of the file for what a text is).
         convertText(text, from, to, properties = {}) {
+            return this.convertTextCounting(text, from, to, properties).text;
+        }
+
+        // The same, with the count of foreign characters (kept with
+        // TVX_KEY_FOREIGN=KEEP) that the output format could not carry:
+        // { text, lost }.
+        convertTextCounting(text, from, to, properties = {}) {
             const units = this.unitsOf(String(text), from);
             const result = unwrap(
                 this.withInput(units, (pointer) =>
                     this.wasm.convert(String(from), String(to), properties, pointer, units.length)
                 )
             );
-            return this.isWide(to) ? utf16.decode(result.output) : latin1.decode(result.output);
+            const output = this.isWide(to) ? utf16.decode(result.output) : latin1.decode(result.output);
+            return { text: output, lost: result.lost };
         }
 
         // Bytes in, bytes out: what `tvx convert` gives for the same file.
@@ -133,7 +141,8 @@
         }
 
         // A converter for a text that arrives in pieces: write(bytes) and
-        // finish() return the output so far; close() frees it (finish does too).
+        // finish() return the output so far; lost() counts the foreign
+        // characters it could not carry; close() frees it (finish does too).
         createStream(from, to, properties = {}) {
             const stream = new this.wasm.Stream(String(from), String(to), properties);
             const error = stream.error();
@@ -143,21 +152,30 @@
             }
             const tvx = this;
             let open = true;
+            let lost = 0;
             return {
                 write(bytes) {
-                    return unwrap(
+                    const result = unwrap(
                         tvx.withInput(bytes, (pointer) => stream.write(pointer, bytes.length))
-                    ).output;
+                    );
+                    lost = stream.lost();
+                    return result.output;
                 },
                 finish() {
                     try {
-                        return unwrap(stream.finish()).output;
+                        const result = unwrap(stream.finish());
+                        lost = stream.lost();
+                        return result.output;
                     } finally {
                         this.close();
                     }
                 },
                 consumed() {
                     return open ? stream.consumed() : 0;
+                },
+                // Foreign characters the output so far could not carry.
+                lost() {
+                    return lost;
                 },
                 close() {
                     if (open) stream.delete();

@@ -30,7 +30,7 @@ async function convertFile(id, { file, from, to, properties }) {
     } finally {
         stream.close();
     }
-    self.postMessage({ id, done: true, blob: new Blob(parts), outputBytes });
+    self.postMessage({ id, done: true, blob: new Blob(parts), outputBytes, lost: stream.lost() });
 }
 
 self.onmessage = async (event) => {
@@ -39,7 +39,8 @@ self.onmessage = async (event) => {
         if (kind === "text") {
             const tvx = await ready;
             const { text, from, to, properties } = event.data;
-            self.postMessage({ id, done: true, output: tvx.convertText(text, from, to, properties) });
+            const { text: output, lost } = tvx.convertTextCounting(text, from, to, properties);
+            self.postMessage({ id, done: true, output, lost });
         } else if (kind === "file") {
             await convertFile(id, event.data);
         }

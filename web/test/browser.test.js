@@ -296,6 +296,18 @@ test("errors show beside the result: a bad pair, a file that is not UTF-8", asyn
     await page.close();
 });
 
+test("foreign text an output cannot carry is counted beside the result", async () => {
+    const page = await openPage("?from=UNICODE&to=ANSI&text=" + encodeURIComponent("ఆ 2018 😀"));
+    await page.waitForFunction(() =>
+        document.getElementById("output-note").textContent.includes("foreign text"));
+    assert.match(await page.$eval("#output-note", (n) => n.textContent),
+        /^5 characters of foreign text could not be written in ANSI\./);
+    await page.select("#to", "UNICODE");
+    await page.waitForFunction(() => document.getElementById("output").textContent === "ఆ 2018 😀");
+    assert.doesNotMatch(await page.$eval("#output-note", (n) => n.textContent), /foreign text/);
+    await page.close();
+});
+
 test("hex view and raw download for narrow outputs that are not text", async () => {
     const page = await openPage("?from=UNICODE&to=ANSI&text=" + encodeURIComponent("తెలుగు"));
     const folder = path.join(scratch, "raw");

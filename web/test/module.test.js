@@ -47,6 +47,20 @@ test("every pair gives the tool's bytes, whole and in pieces", async () => {
     }
 });
 
+test("counts the foreign text an output cannot carry, whole and streamed", async () => {
+    const tvx = await load();
+    const keep = { TVX_KEY_FOREIGN: "KEEP" };
+    assert.deepEqual(tvx.convertTextCounting("ఆ 2018 😀", "UNICODE", "ISO15919", keep),
+        { text: "ā 2018 😀", lost: 0 });
+    assert.equal(tvx.convertTextCounting("ఆ 2018 😀", "UNICODE", "ANSI", keep).lost, 5);
+    assert.equal(tvx.convertTextCounting("ఆ 2018 😀", "UNICODE", "BRAILLE", keep).lost, 1);
+    assert.equal(tvx.convertTextCounting("ఆ 2018 😀", "UNICODE", "ANSI").lost, 0);
+    const stream = tvx.createStream("UNICODE", "ANSI", keep);
+    stream.write(Buffer.from("ఆ 2018\n"));
+    stream.finish();
+    assert.equal(stream.lost(), 4);
+});
+
 test("bad input and bad pairs are refused with what and where", async () => {
     const tvx = await load();
     assert.throws(() => tvx.convertBytes(Buffer.from("ab\xffc", "latin1"), "UNICODE", "ZAVUZORU"),
