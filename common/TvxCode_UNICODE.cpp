@@ -1,10 +1,13 @@
 #include "common/TvxCode_UNICODE.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/diag_log.h"
 #include "common/lookup_check.h"
 #include "common/tvxcode.h"
+#include "common/utf8.h"
 
 namespace tvx {
 
@@ -129,7 +132,74 @@ void TvxCode_UNICODE::CompileReader() {
     compileGroup(vowels_, &ReadEntry::vowel, kByReference);
     compileGroup(other_, &ReadEntry::other, kByReference);
     compileGroup(vowelSigns_, &ReadEntry::sign, kSignByScan);
+    // A sign whose longer rows have two units is answered by the pair.
+    std::array<int, kDispatchSize> longest{};
+    vowelSigns_.ForEachReverseInLookupOrder([&](const Row& row) {
+        if (ReadEntry* entry = slotOf(row.from[0])) {
+            int& length = longest[std::size_t(entry - readDispatch_.data())];
+            length = std::max(length, int(row.fromLength));
+        }
+    });
+    signPairs_.clear();
+    for (int i = 0; i < kDispatchSize; ++i) {
+        ReadEntry& entry = readDispatch_[std::size_t(i)];
+        if (!(entry.flags & kSignByScan) || longest[std::size_t(i)] > 2) continue;
+        entry.signPairs = static_cast<int>(signPairs_.size() / kDispatchSize);
+        for (int j = 0; j < kDispatchSize; ++j) {
+            std::array<char16_t, kRowFieldSize + 1> pair{};
+            pair[0] = unitAt(i);
+            pair[1] = unitAt(j);
+            signPairs_.push_back(FindText(kGroupVowelSigns, pair.data()));
+        }
+    }
+    CompileFastEntries();
     compiled_ = true;
+}
+
+void TvxCode_UNICODE::CompileFastEntries() {
+    // A string of at most four codes is held in the entry; a longer one
+    // leaves the step to the full path.
+    const auto hold = [](const CConversionByte2Word::ReverseRow& row, unsigned char(&code)[4],
+                         unsigned char& length) {
+        if (row.toLength > 4) return false;
+        for (int i = 0; i < row.toLength; ++i) code[i] = row.to[i];
+        length = static_cast<unsigned char>(row.toLength);
+        return true;
+    };
+    for (int i = 0; i < kDispatchSize; ++i) {
+        const ReadEntry& entry = readDispatch_[std::size_t(i)];
+        FastEntry& fast = fast_[std::size_t(i)];
+        fast = FastEntry{};
+        fast.flags = entry.flags;
+        fast.signPairs = static_cast<std::int16_t>(entry.signPairs);
+        const char16_t unit = static_cast<char16_t>(i < 0x80 ? i : blockBase_ + (i - 0x80));
+        if (entry.flags & kByReference || unit == 0) {
+            fast.kind = kFastTakesStep;
+        } else if (entry.consonant) {
+            fast.kind = hold(*entry.consonant, fast.code, fast.codeLength) ? kFastConsonant
+                                                                           : kFastTakesStep;
+        } else if (const auto* row = entry.vowel ? entry.vowel : entry.other) {
+            fast.kind = hold(*row, fast.code, fast.codeLength) ? kFastRow : kFastTakesStep;
+        } else {
+            fast.kind = unit >= 32 ? kFastUnmapped : kFastControl;
+        }
+        if (entry.flags & kSignByScan) {
+            fast.signLength = kSignTakesStep;  // the pair decides, when there is one
+        } else if (!entry.sign) {
+            fast.signLength = kNoSignRow;
+        } else if (!hold(*entry.sign, fast.signCode, fast.signLength)) {
+            fast.signLength = kSignTakesStep;
+        }
+    }
+    fastPairs_.assign(signPairs_.size(), FastPair{});
+    for (std::size_t i = 0; i < signPairs_.size(); ++i) {
+        FastPair& pair = fastPairs_[i];
+        if (const auto* row = signPairs_[i]) {
+            pair.units = hold(*row, pair.code, pair.codeLength)
+                             ? static_cast<unsigned char>(row->fromLength)
+                             : kSignTakesStep;
+        }
+    }
 }
 
 void TvxCode_UNICODE::AddEntry(GroupSelector group, const unsigned char* code, const char16_t* text,
@@ -231,9 +301,12 @@ int TvxCode_UNICODE::ReadUnitCompiled(const char16_t* text, Piece<unsigned char>
         const char16_t next = text[1];
         const ReadEntry& after = DispatchOf(next);
         if (after.flags & kUncompiled ? IsVowelSign(next) : (after.flags & kVowelSign) != 0) {
-            const auto* sign = after.flags & (kSignByScan | kUncompiled)
-                                   ? FindText(kGroupVowelSigns, text + 1)
-                                   : after.sign;
+            const CConversionByte2Word::ReverseRow* sign = after.sign;
+            if (after.flags & (kSignByScan | kUncompiled)) {
+                bool scan = true;
+                if (!(after.flags & kUncompiled)) sign = SignPair(after, text[2], scan);
+                if (scan) sign = FindText(kGroupVowelSigns, text + 1);
+            }
             if (!sign) return 1;
             out.append(sign->target());
             return 1 + sign->fromLength;
@@ -289,12 +362,383 @@ int TvxCode_UNICODE::WriteText(const unsigned char* code, int length, char16_t* 
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });
 }
 
-int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
-                              ForeignText* foreign) const {
+namespace {
+
+// A decoded code point of the reader's fast path, or kNotFast for one that
+// is neither ASCII nor in the script's block (and so takes the full step).
+constexpr char32_t kNotFast = 0xFFFFFFFF;
+
+// The UTF-16 text from a UTF-8 position on, decoded far enough that a step
+// started in it sees what it would see in the whole text: every row is at
+// most kMaxRowUnits units, and a step matches at most two rows and looks
+// at most two units past them.
+// Kept between steps, so a run of characters that need the full step is
+// decoded once.
+class Utf8Window {
+  public:
+    static constexpr int kCapacity = 384;
+    static constexpr int kLookahead = 2 * kMaxRowUnits + 4;
+
+    // Decodes from byte `at` (a low surrogate first when `midPair`), which is
+    // UTF-16 unit `unit` of the text. False on bad UTF-8 or a NUL.
+    bool Fill(const unsigned char* bytes, std::size_t n, std::size_t at, bool midPair,
+              long long unit) {
+        firstUnit_ = unit;
+        length_ = 0;
+        std::size_t i = at;
+        while (length_ < kCapacity - 1 && i < n) {
+            const unsigned char lead = bytes[i];
+            char32_t cp = 0;
+            unsigned length = 0;
+            if (lead < 0x80) {
+                if (lead == 0) return false;
+                cp = lead;
+                length = 1;
+            } else if (lead >= 0xC2 && lead < 0xE0) {
+                if (i + 2 > n || (bytes[i + 1] & 0xC0) != 0x80) return false;
+                cp = (char32_t(lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+                length = 2;
+            } else if (lead >= 0xE0 && lead < 0xF5) {
+                length = lead < 0xF0 ? 3 : 4;
+                if (i + length > n) return false;
+                const unsigned char second = bytes[i + 1];
+                const unsigned char lowest = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+                const unsigned char highest = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+                if (second < lowest || second > highest) return false;
+                for (unsigned k = 2; k < length; ++k) {
+                    if ((bytes[i + k] & 0xC0) != 0x80) return false;
+                }
+                if (length == 3) {
+                    cp = (char32_t(lead & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) |
+                         (bytes[i + 2] & 0x3F);
+                } else {
+                    cp = (char32_t(lead & 0x07) << 18) | (char32_t(second & 0x3F) << 12) |
+                         (char32_t(bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
+                }
+            } else {
+                return false;
+            }
+            if (cp >= 0x10000) {
+                const char16_t high = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+                const char16_t low = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                if (!(midPair && i == at)) Put(high, i, false);
+                Put(low, i, true);
+            } else {
+                Put(static_cast<char16_t>(cp), i, false);
+            }
+            i += length;
+        }
+        reachesEnd_ = i >= n;
+        units_[length_] = 0;
+        byteAt_[length_] = i;
+        lowHalf_[length_] = false;
+        return true;
+    }
+
+    // The window's text from UTF-16 unit `unit` on, if it holds enough of it.
+    const char16_t* At(long long unit) const {
+        const long long k = unit - firstUnit_;
+        if (k < 0 || k >= length_) return nullptr;
+        if (!reachesEnd_ && length_ - k < kLookahead) return nullptr;
+        return units_ + k;
+    }
+    // Where UTF-16 unit `unit` (in the window or just past it) starts.
+    std::size_t ByteOf(long long unit) const { return byteAt_[std::size_t(unit - firstUnit_)]; }
+    bool IsLowHalf(long long unit) const { return lowHalf_[std::size_t(unit - firstUnit_)]; }
+
+  private:
+    void Put(char16_t unit, std::size_t byte, bool lowHalf) {
+        units_[length_] = unit;
+        byteAt_[length_] = byte;
+        lowHalf_[length_] = lowHalf;
+        ++length_;
+    }
+
+    long long firstUnit_ = 0;
+    int length_ = 0;
+    bool reachesEnd_ = false;
+    char16_t units_[kCapacity];
+    std::size_t byteAt_[kCapacity];
+    bool lowHalf_[kCapacity];
+};
+
+}  // namespace
+
+template <class Unit>
+long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned char* out,
+                                     int capacity, ForeignText* foreign) const {
+    constexpr bool kUtf8 = sizeof(Unit) == 1;
+    if (capacity <= 0) return 0;
+    out[0] = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const unsigned blockBase = blockBase_;
+    // The code point at input position `at` and its length there; kNotFast
+    // for what the dispatch does not answer, 0 at the end.
+    const auto decode = [&](std::size_t at, unsigned& length) -> char32_t {
+        if constexpr (kUtf8) {
+            if (at >= n) {
+                length = 0;
+                return 0;
+            }
+            const unsigned char lead = bytes[at];
+            if (lead < 0x80) {
+                length = 1;
+                return lead;
+            }
+            if ((lead & 0xF0) == 0xE0 && at + 3 <= n && (bytes[at + 1] & 0xC0) == 0x80 &&
+                (bytes[at + 2] & 0xC0) == 0x80) {
+                const unsigned cp = (unsigned(lead & 0x0F) << 12) |
+                                    (unsigned(bytes[at + 1] & 0x3F) << 6) | (bytes[at + 2] & 0x3F);
+                if (cp - blockBase < 0x80) {
+                    length = 3;
+                    return cp;
+                }
+            }
+            return kNotFast;
+        } else {
+            // Like the step itself, a look past the declared length reads on
+            // to the terminator.
+            const char16_t unit = text[at];
+            length = unit ? 1 : 0;
+            return unit < 0x80 || unsigned(unit) - blockBase < 0x80 ? char32_t(unit) : kNotFast;
+        }
+    };
+
+    int written = 0;
+    std::size_t at = 0;    // input position
+    long long unit = 0;    // UTF-16 units consumed: what foreign offsets count
+    bool midPair = false;  // UTF-8 only: `at` is the low half of a surrogate pair
+    Utf8Window window;
+    bool windowFilled = false;
+    Piece<unsigned char> piece;
+    // A piece of the fast path is at most two rows' strings and a code.
+    constexpr int kFastPiece = 2 * kMaxRowUnits + 2;
+    // A held string: four bytes copied whatever its length (the room for a
+    // piece is there), the length counted.
+    const auto put = [&](const unsigned char* code, unsigned length) {
+        std::memcpy(out + written, code, 4);
+        written += static_cast<int>(length);
+    };
+
+    while (at < n) {
+        // The fast path: the dispatch's one-unit rows, straight into the output.
+        if (!midPair && written + kFastPiece + 1 <= capacity && compiled_) {
+            unsigned length0 = 0;
+            const char32_t c0 = decode(at, length0);
+            if (c0 != kNotFast) {
+                const FastEntry& first = fast_[SlotOf(static_cast<char16_t>(c0))];
+                switch (first.kind) {
+                    case kFastConsonant: {
+                        unsigned length1 = 0;
+                        const char32_t c1 = decode(at + length0, length1);
+                        if (c1 == kNotFast) break;
+                        const FastEntry& second = fast_[SlotOf(static_cast<char16_t>(c1))];
+                        if (second.flags & kVowelSign) {
+                            const unsigned char* sign = second.signCode;
+                            unsigned signLength = second.signLength;
+                            unsigned signBytes = length1;
+                            unsigned signUnits = 1;
+                            if (signLength == kSignTakesStep) {
+                                if (second.signPairs < 0) break;
+                                unsigned length2 = 0;
+                                const char32_t c2 = decode(at + length0 + length1, length2);
+                                if (c2 == kNotFast) break;
+                                const FastPair& pair =
+                                    fastPairs_[std::size_t(second.signPairs) * kDispatchSize +
+                                               SlotOf(static_cast<char16_t>(c2))];
+                                if (pair.units == kSignTakesStep) break;
+                                if (pair.units == 0) {
+                                    signLength = kNoSignRow;
+                                } else {
+                                    sign = pair.code;
+                                    signLength = pair.codeLength;
+                                    signUnits = pair.units;
+                                    if (signUnits == 2) signBytes += length2;
+                                }
+                            }
+                            put(first.code, first.codeLength);
+                            if (signLength == kNoSignRow) {
+                                // The consonant alone; the next step drops the sign.
+                                at += length0;
+                                unit += 1;
+                            } else {
+                                put(sign, signLength);
+                                at += length0 + signBytes;
+                                unit += 1 + signUnits;
+                            }
+                            continue;
+                        }
+                        if (c1 == virama_) {
+                            unsigned length2 = 0;
+                            const char32_t c2 = decode(at + length0 + length1, length2);
+                            if (c2 == kNotFast) break;
+                            put(first.code, first.codeLength);
+                            if (fast_[SlotOf(static_cast<char16_t>(c2))].flags &
+                                (kIndependent | kVowelSign)) {
+                                out[written++] = NON_JOINER;
+                            }
+                            at += length0 + length1;
+                            unit += 2;
+                            continue;
+                        }
+                        put(first.code, first.codeLength);
+                        out[written++] = A;
+                        at += length0;
+                        unit += 1;
+                        continue;
+                    }
+                    case kFastRow:
+                        put(first.code, first.codeLength);
+                        at += length0;
+                        unit += 1;
+                        continue;
+                    case kFastUnmapped:
+                        // Nothing maps it: dropped, or kept as foreign text.
+                        if (foreign) {
+                            const char16_t c = static_cast<char16_t>(c0);
+                            out[written++] = kForeignMark;
+                            foreign->Add(&c, static_cast<int>(unit), 1);
+                        }
+                        at += length0;
+                        unit += 1;
+                        continue;
+                    case kFastControl: {
+                        // A run of control units goes through unchanged, as
+                        // the step fallback copies it.
+                        int run = 0;
+                        while (run < 31) {
+                            unsigned length = 0;
+                            const char32_t c = decode(at + std::size_t(run), length);
+                            if (c == 0 || c >= 32) break;
+                            out[written++] = static_cast<unsigned char>(c);
+                            ++run;
+                        }
+                        at += std::size_t(run);
+                        unit += run;
+                        continue;
+                    }
+                    default:
+                        break;
+                }
+            }
+        }
+
+        // The full step, on UTF-16 text.
+        const char16_t* step = nullptr;
+        if constexpr (kUtf8) {
+            step = windowFilled ? window.At(unit) : nullptr;
+            if (!step) {
+                if (!window.Fill(bytes, n, at, midPair, unit)) return -1;
+                windowFilled = true;
+                step = window.At(unit);
+            }
+        } else {
+            step = text + at;
+        }
+        piece.clear();
+        int consumed = ReadUnit(step, piece);
+        if (foreign && static_cast<unsigned>(step[0]) >= 32 && (consumed <= 0 || piece.dropped()) &&
+            piece.push(kForeignMark)) {
+            consumed = ForeignCharUnits(step);
+            foreign->Add(step, static_cast<int>(unit), consumed);
+        }
+        if (consumed <= 0) consumed = 1;
+        if (written + piece.length() + 1 > capacity) break;
+        CopyUnits(piece.data(), piece.length(), out + written);
+        written += piece.length();
+        unit += consumed;
+        if constexpr (kUtf8) {
+            at = window.ByteOf(unit);
+            midPair = window.IsLowHalf(unit);
+        } else {
+            at += std::size_t(consumed);
+        }
+    }
+    out[written] = 0;
+    return kUtf8 ? unit : static_cast<long long>(at);
+}
+
+int TvxCode_UNICODE::ReadTextReference(const char16_t* text, int length, unsigned char* out,
+                                       int capacity, ForeignText* foreign) const {
     return RunDriver(
         text, length, out, capacity,
-        [this](const char16_t* at, Piece<unsigned char>& piece) { return ReadUnit(at, piece); },
+        [this](const char16_t* at, Piece<unsigned char>& piece) {
+            return ReadUnitReference(at, piece);
+        },
         foreign);
 }
+
+namespace {
+// Under kCheckLookups: whether two readings gave the same text and the same
+// foreign characters (those recorded after `before`).
+bool SameReading(const unsigned char* a, const unsigned char* b, const ForeignText* foreignA,
+                 const ForeignText& foreignB, std::size_t before) {
+    if (std::basic_string_view<unsigned char>(a) != std::basic_string_view<unsigned char>(b)) {
+        return false;
+    }
+    if (!foreignA) return foreignB.empty();
+    const auto& charsA = foreignA->chars();
+    const auto& charsB = foreignB.chars();
+    if (charsA.size() - before != charsB.size()) return false;
+    for (std::size_t i = 0; i < charsB.size(); ++i) {
+        const ForeignChar& x = charsA[before + i];
+        const ForeignChar& y = charsB[i];
+        if (x.offset != y.offset || x.length != y.length || foreignA->Text(x) != foreignB.Text(y)) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
+                              ForeignText* foreign) const {
+    const std::size_t before = foreign ? foreign->chars().size() : 0;
+    const int n = EffectiveLength(text, length);
+    const int consumed = static_cast<int>(ReadFused(text, std::size_t(n), out, capacity, foreign));
+    if constexpr (kCheckLookups) {
+        std::basic_string<unsigned char> reference(std::size_t(capacity > 0 ? capacity : 1), 0);
+        ForeignText referenceForeign;
+        const int referenceConsumed = ReadTextReference(text, length, reference.data(), capacity,
+                                                        foreign ? &referenceForeign : nullptr);
+        if (consumed != referenceConsumed ||
+            (capacity > 0 &&
+             !SameReading(out, reference.data(), foreign, referenceForeign, before))) {
+            LookupMismatch("UNICODE reader");
+        }
+    }
+    return consumed;
+}
+
+long long TvxCode_UNICODE::ReadUtf8(std::string_view text, unsigned char* out, int capacity,
+                                    ForeignText* foreign) const {
+    const std::size_t before = foreign ? foreign->chars().size() : 0;
+    const long long consumed = ReadFused(text.data(), text.size(), out, capacity, foreign);
+    if constexpr (kCheckLookups) {
+        // The same as decoding first and reading the UTF-16 text.
+        std::u16string wide;
+        Utf8Error error{};
+        const bool valid =
+            DecodeUtf8(text, wide, error) && wide.find(char16_t(0)) == std::u16string::npos;
+        if (valid != (consumed >= 0)) LookupMismatch("UNICODE reader from UTF-8");
+        if (valid && capacity > 0) {
+            std::basic_string<unsigned char> reference(std::size_t(capacity), 0);
+            ForeignText referenceForeign;
+            const int referenceConsumed =
+                ReadTextReference(wide.c_str(), static_cast<int>(wide.size()), reference.data(),
+                                  capacity, foreign ? &referenceForeign : nullptr);
+            if (consumed != referenceConsumed ||
+                !SameReading(out, reference.data(), foreign, referenceForeign, before)) {
+                LookupMismatch("UNICODE reader from UTF-8");
+            }
+        }
+    }
+    return consumed;
+}
+
+template long long TvxCode_UNICODE::ReadFused(const char*, std::size_t, unsigned char*, int,
+                                              ForeignText*) const;
+template long long TvxCode_UNICODE::ReadFused(const char16_t*, std::size_t, unsigned char*, int,
+                                              ForeignText*) const;
 
 }  // namespace tvx

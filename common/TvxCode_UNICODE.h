@@ -13,7 +13,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/conversion.h"
 #include "common/group_selectors.h"
@@ -33,6 +36,14 @@ class TvxCode_UNICODE {
     // Returns the input units consumed.
     int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
+    // UTF-8 -> TVXCODE in one pass, validating as it goes: what ReadText
+    // gives for the decoded text (foreign characters recorded at their
+    // offsets in UTF-16 units). Capacity in bytes. Returns the UTF-16 units
+    // consumed, or -1 (the output then unspecified) when the text is not
+    // strict UTF-8 or holds a NUL, for the caller to report through the
+    // decoder.
+    long long ReadUtf8(std::string_view text, unsigned char* out, int capacity,
+                       ForeignText* foreign = nullptr) const;
 
     // One unit of TVXCODE (a syllable, a sign, a run of control codes) to
     // UTF-16; returns the bytes consumed, at least 1 before the terminator.
@@ -42,6 +53,10 @@ class TvxCode_UNICODE {
     // The same step by probing the group tables in turn: the reference that
     // the compiled step is checked against.
     int ReadUnitReference(const char16_t* text, Piece<unsigned char>& out) const;
+    // ReadText by the driver loop over the reference step: what the fused
+    // loops of ReadText and ReadUtf8 are checked against.
+    int ReadTextReference(const char16_t* text, int length, unsigned char* out, int capacity,
+                          ForeignText* foreign = nullptr) const;
 
     // The script's virama.
     virtual char16_t Virama() const = 0;
@@ -91,6 +106,10 @@ class TvxCode_UNICODE {
         const CConversionByte2Word::ReverseRow* sign = nullptr;  // after a consonant
         const CConversionByte2Word::ReverseRow* vowel = nullptr;
         const CConversionByte2Word::ReverseRow* other = nullptr;
+        // For a vowel sign with longer rows, none of more than two units:
+        // the block of signPairs_ that gives the sign row by the next unit
+        // (-1: none; the rows are then scanned).
+        int signPairs = -1;
         unsigned char flags = 0;
     };
     static constexpr unsigned char kByReference = 1;  // a longer row or a special one starts here
@@ -100,6 +119,12 @@ class TvxCode_UNICODE {
     static constexpr unsigned char kUncompiled = 16;  // outside ASCII and the block
     static constexpr int kDispatchSize = 256;         // ASCII, then the script's block
     void CompileReader();
+    // The reader's loop over UTF-16 units or UTF-8 bytes: the dispatch's
+    // steps written straight into the output, every other step through
+    // ReadUnit on UTF-16 text (for UTF-8, a window decoded from the bytes).
+    template <class Unit>
+    long long ReadFused(const Unit* text, std::size_t n, unsigned char* out, int capacity,
+                        ForeignText* foreign) const;
     int ReadUnitCompiled(const char16_t* text, Piece<unsigned char>& out) const;
     const ReadEntry& DispatchOf(char16_t unit) const {
         if (unit < 0x80) return readDispatch_[unit];
@@ -119,8 +144,55 @@ class TvxCode_UNICODE {
     bool compiled_ = false;
     char16_t blockBase_ = 0;
     char16_t virama_ = 0;
-    ReadEntry uncompiled_{nullptr, nullptr, nullptr, nullptr, kUncompiled};
+    ReadEntry uncompiled_{nullptr, nullptr, nullptr, nullptr, -1, kUncompiled};
     std::array<ReadEntry, kDispatchSize> readDispatch_{};
+    // The fused loop's view of a dispatch slot: the strings it writes held in
+    // the entry, so that a step reads no row.
+    struct FastEntry {
+        unsigned char code[4]{};      // the consonant's or the vowel's or other row's string
+        unsigned char signCode[4]{};  // the sign row's string, after a consonant
+        unsigned char codeLength = 0;
+        unsigned char signLength = 0;  // or kNoSignRow, kSignTakesStep
+        unsigned char kind = 0;        // kFast*
+        unsigned char flags = 0;       // the ReadEntry's
+        std::int16_t signPairs = -1;   // the ReadEntry's
+    };
+    struct FastPair {
+        unsigned char code[4]{};
+        unsigned char codeLength = 0;
+        unsigned char units = 0;  // the row's units; 0: no row; kSignTakesStep
+    };
+    static constexpr unsigned char kFastTakesStep = 0;  // the full step decides
+    static constexpr unsigned char kFastConsonant = 1;
+    static constexpr unsigned char kFastRow = 2;       // a vowel's or other row
+    static constexpr unsigned char kFastUnmapped = 3;  // printable, no row: dropped
+    static constexpr unsigned char kFastControl = 4;   // a control unit without row
+    static constexpr unsigned char kNoSignRow = 0xFF;
+    static constexpr unsigned char kSignTakesStep = 0xFE;
+    std::array<FastEntry, kDispatchSize> fast_{};
+    std::vector<FastPair> fastPairs_;  // parallel to signPairs_
+    void CompileFastEntries();
+
+    // Blocks of kDispatchSize rows, indexed by the dispatch slot of the unit
+    // after the sign.
+    std::vector<const CConversionByte2Word::ReverseRow*> signPairs_;
+    // The sign row for a sign `entry` (kSignByScan) followed by `next`; null
+    // for none; `scan` when only the rows can tell.
+    const CConversionByte2Word::ReverseRow* SignPair(const ReadEntry& entry, char16_t next,
+                                                     bool& scan) const {
+        if (entry.signPairs < 0 || !IsDispatched(next)) {
+            scan = true;
+            return nullptr;
+        }
+        scan = false;
+        return signPairs_[std::size_t(entry.signPairs) * kDispatchSize + SlotOf(next)];
+    }
+    bool IsDispatched(char16_t unit) const {
+        return unit < 0x80 || unsigned(unit) - unsigned(blockBase_) < 0x80;
+    }
+    std::size_t SlotOf(char16_t unit) const {
+        return unit < 0x80 ? unit : 0x80 + (unsigned(unit) - unsigned(blockBase_));
+    }
 
     CConversionByte2Word vowels_;
     CConversionByte2Word vowelSigns_;

@@ -192,4 +192,26 @@ std::size_t Utf8Length(std::u16string_view text) {
     return bytes;
 }
 
+std::size_t Utf16Length(std::string_view text) {
+    // A unit per lead byte (not 10xxxxxx), and a second one for a lead of
+    // four bytes (11110xxx).
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+    }
+    return units;
+}
+
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t units) {
+    std::size_t i = 0;
+    std::size_t counted = 0;
+    while (i < text.size() && counted < units) {
+        const unsigned length = kSequenceLength[static_cast<unsigned char>(text[i])];
+        counted += length == 4 ? 2 : 1;
+        i += length ? length : 1;
+    }
+    return i < text.size() ? i : text.size();
+}
+
 }  // namespace tvx

@@ -39,4 +39,11 @@ std::size_t IncompleteUtf8Tail(std::string_view text);
 // The UTF-8 length of UTF-16 text, as EncodeUtf8 writes it.
 std::size_t Utf8Length(std::u16string_view text);
 
+// The UTF-16 length of UTF-8 text as DecodeUtf8 gives it, counted without
+// decoding (meaningful for strict UTF-8 only).
+std::size_t Utf16Length(std::string_view text);
+// The bytes of strict UTF-8 text that hold its first `units` UTF-16 units
+// (a surrogate pair's sequence counts whole once its first half is in).
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t units);
+
 }  // namespace tvx

@@ -7,6 +7,9 @@
 // ordered-array look-up on the way is also compared with the bucket scan):
 // - the text goes through its format's reader, and, read as TVXCODE,
 //   through every writer;
+// - the UNICODE reader's fused loops over the text read as UTF-16 and over
+//   the bytes as UTF-8 give what the driver loop over the reference step
+//   gives (UTF-8 that is not strict, or holds a NUL, is refused);
 // - at every position of the text read as UTF-16, the UNICODE reader's
 //   fused step gives what the reference step gives: units consumed, output
 //   and whether a character was dropped;
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "fuzz/fuzz_support.h"
 #include "tvx_didazo/tvx_didazo.h"
 
@@ -65,6 +69,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TVX_FUZZ_CHECK(consumed == referenceConsumed, context);
         TVX_FUZZ_CHECK(compiled.view() == reference.view(), context);
         TVX_FUZZ_CHECK(compiled.dropped() == reference.dropped(), context);
+    }
+
+    // The UNICODE reader's fused loops: from UTF-16 and from the bytes as
+    // UTF-8, against the driver loop over the reference step.
+    for (const bool keep : {false, true}) {
+        std::vector<unsigned char> fused(output.size());
+        std::vector<unsigned char> reference(output.size());
+        tvx::ForeignText fusedForeign;
+        tvx::ForeignText referenceForeign;
+        const int n = static_cast<int>(wide.size());
+        const int capacity = static_cast<int>(output.size());
+        const int referenceConsumed = module.unicode.ReadTextReference(
+            wide.c_str(), n, reference.data(), capacity, keep ? &referenceForeign : nullptr);
+        TVX_FUZZ_CHECK(module.unicode.ReadText(wide.c_str(), n, fused.data(), capacity,
+                                               keep ? &fusedForeign : nullptr) == referenceConsumed,
+                       context);
+        TVX_FUZZ_CHECK(fused == reference, context);
+        TVX_FUZZ_CHECK(fusedForeign.chars().size() == referenceForeign.chars().size(), context);
+        std::u16string decoded;
+        tvx::Utf8Error error{};
+        const bool valid = tvx::DecodeUtf8(bytes, decoded, error) &&
+                           decoded.find(char16_t(0)) == std::u16string::npos;
+        const long long fromUtf8 =
+            module.unicode.ReadUtf8(bytes, fused.data(), capacity, keep ? &fusedForeign : nullptr);
+        TVX_FUZZ_CHECK(valid == (fromUtf8 >= 0), context);
+        if (valid) {
+            const int decodedConsumed = module.unicode.ReadTextReference(
+                decoded.c_str(), static_cast<int>(decoded.size()), reference.data(), capacity);
+            TVX_FUZZ_CHECK(fromUtf8 == decodedConsumed, context);
+            TVX_FUZZ_CHECK(std::basic_string<unsigned char>(fused.data()) ==
+                               std::basic_string<unsigned char>(reference.data()),
+                           context);
+        }
     }
 
     const auto* glyphs = reinterpret_cast<const unsigned char*>(code.narrow.c_str());

@@ -5,13 +5,16 @@
 // matter, and every word of the hunspell-te dictionary.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/conversion.h"
 #include "common/tvxcode.h"
+#include "common/utf8.h"
 #include "include/tvx_didazo.hpp"
 #include "tests/test_support.h"
 #include "tvx_didazo/tvx_didazo.h"
@@ -107,6 +110,162 @@ TEST(CompiledLookup, UnicodeReaderStepsMatchTheReference) {
     for (std::size_t at = 0; at < text.size(); ++at) CheckUnicodeStep(text, at);
 }
 
+// Whether UTF-16 text has no lone surrogate (so that it has a UTF-8 form).
+bool IsWellFormed(const std::u16string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string hex;
+    char digits[4];
+    for (const char byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x ", static_cast<unsigned char>(byte));
+        hex += digits;
+    }
+    return hex;
+}
+
+// What a reading gave: the TVXCODE, the units consumed and the foreign
+// characters (offset, units), for comparing two readings.
+struct Reading {
+    std::basic_string<unsigned char> code;
+    long long consumed = 0;
+    std::vector<std::pair<int, std::u16string>> foreign;
+    bool operator==(const Reading&) const = default;
+};
+
+Reading Collect(const std::vector<unsigned char>& out, long long consumed,
+                const ForeignText* foreign) {
+    Reading reading;
+    reading.code = out.empty() ? std::basic_string<unsigned char>() : out.data();
+    reading.consumed = consumed;
+    if (foreign) {
+        for (const ForeignChar& c : foreign->chars())
+            reading.foreign.emplace_back(c.offset, std::u16string(foreign->Text(c)));
+    }
+    return reading;
+}
+
+// The fused loops against the driver loop over the reference step, for the
+// whole output room and for rooms that end the output early.
+void CheckUnicodeReading(const std::u16string& text) {
+    const TvxCode_UNICODE& reader = Module().unicode;
+    const int n = static_cast<int>(text.size());
+    std::string utf8;
+    const bool encodable = IsWellFormed(text);
+    if (encodable) utf8 = EncodeUtf8(text);
+    for (const int capacity : {ScratchSize(n), 1, 2, 7, 100, n / 2 + 1}) {
+        for (const bool keep : {false, true}) {
+            const auto read = [&](auto&& how) {
+                std::vector<unsigned char> out(std::size_t(capacity), 0xAA);
+                ForeignText foreign;
+                const long long consumed = how(out.data(), keep ? &foreign : nullptr);
+                return Collect(out, consumed, keep ? &foreign : nullptr);
+            };
+            const Reading reference = read([&](unsigned char* out, ForeignText* foreign) {
+                return reader.ReadTextReference(text.c_str(), n, out, capacity, foreign);
+            });
+            const Reading fused = read([&](unsigned char* out, ForeignText* foreign) {
+                return reader.ReadText(text.c_str(), n, out, capacity, foreign);
+            });
+            ASSERT_EQ(fused, reference) << "capacity " << capacity << ", keep " << keep;
+            if (!encodable) continue;
+            const Reading fromUtf8 = read([&](unsigned char* out, ForeignText* foreign) {
+                return reader.ReadUtf8(utf8, out, capacity, foreign);
+            });
+            ASSERT_EQ(fromUtf8, reference) << "UTF-8, capacity " << capacity << ", keep " << keep;
+        }
+    }
+}
+
+TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReference) {
+    // Every pair of the units that matter, then each with the units that
+    // decide a syllable after it.
+    std::vector<char16_t> units;
+    for (char16_t unit = 1; unit < 0x80; ++unit) units.push_back(unit);
+    for (char16_t unit = 0x0C00; unit < 0x0C80; ++unit) units.push_back(unit);
+    for (char16_t unit :
+         {u'\u200c', u'\u200d', u'\u2018', u'\u201c', u'\u20b9', u'\u0115', u'\u00e9', u'\u0915'})
+        units.push_back(unit);
+    std::u16string pairs;
+    for (char16_t first : units) {
+        for (char16_t second : units) {
+            pairs += first;
+            pairs += second;
+            pairs += u' ';
+        }
+    }
+    CheckUnicodeReading(pairs);
+    const std::u16string deciders = u"\u0c15\u0c3f\u0c55\u0c46\u0c56\u0c4d\u0c05 \n\t";
+    std::u16string triples;
+    for (char16_t first : units) {
+        for (char16_t second : deciders) {
+            for (char16_t third : deciders) {
+                triples += u'\u0c15';
+                triples += first;
+                triples += second;
+                triples += third;
+            }
+        }
+    }
+    CheckUnicodeReading(triples);
+    // Emoji (surrogate pairs), lone surrogates, long runs of controls,
+    // characters outside ASCII and the block in runs, at random.
+    std::mt19937 random(15);
+    std::vector<std::u16string> pool;
+    for (char16_t unit : units) pool.emplace_back(1, unit);
+    for (const char16_t* extra : {u"\U0001F600", u"\U0001F44D\u0c15",
+                                  u"\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+                                  u"\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n",
+                                  u"\u00e9\u00e9\u00e9\u00e9\u0915\u0916\u0917"}) {
+        pool.emplace_back(extra);
+    }
+    pool.emplace_back(1, char16_t(0xD800));
+    pool.emplace_back(1, char16_t(0xDC00));
+    for (int round = 0; round < 40; ++round) {
+        std::u16string text;
+        const int pieces = 1 + int(random() % 400);
+        for (int i = 0; i < pieces; ++i) text += pool[random() % pool.size()];
+        CheckUnicodeReading(text);
+    }
+    const std::u16string words = Joined(test::LoadHunspellWords());
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    CheckUnicodeReading(words);
+}
+
+TEST(CompiledLookup, UnicodeReaderFromUtf8RefusesWhatIsNotUtf8) {
+    // Each fault placed after Telugu text, inside a syllable and alone: the
+    // reader refuses the text, which the decoder then reports.
+    const TvxCode_UNICODE& reader = Module().unicode;
+    const std::string faults[] = {
+        "\x80",         "\xe0\xb0",         "\xe0\xb0\x41", "\xc0\xaf",
+        "\xed\xa0\x80", "\xf5\x80\x80\x80", "\xff",         std::string(1, '\0'),
+        "\xf0\x9f\x98", "\xe0\x80\x80",
+    };
+    const std::string around[] = {"", "\xe0\xb0\x95", "\xe0\xb0\x95\xe0\xb1\x8d", "ab "};
+    for (const std::string& fault : faults) {
+        for (const std::string& before : around) {
+            for (const std::string& after : around) {
+                const std::string text = before + fault + after;
+                std::vector<unsigned char> out(std::size_t(ScratchSize(long(text.size()))));
+                ForeignText foreign;
+                EXPECT_EQ(reader.ReadUtf8(text, out.data(), int(out.size()), &foreign), -1)
+                    << Hex(text);
+                EXPECT_EQ(reader.ReadUtf8(text, out.data(), int(out.size())), -1) << Hex(text);
+            }
+        }
+    }
+}
+
 // The ANSI reader's merged syllable index and the search over every table.
 void CheckSyllableSearch(const std::basic_string<unsigned char>& glyphs, std::size_t at) {
     const Tel_TvxCode_Glyph& glyph = Module().glyph;
@@ -148,8 +307,7 @@ TEST(CompiledLookup, NormaliserMatchesTheDriverLoop) {
         std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
         std::vector<unsigned char> reference(std::size_t(capacity) + 1, 0xAA);
         const int consumed = table.ReadText(text.c_str(), -1, out.data(), capacity);
-        ASSERT_EQ(consumed,
-                  table.ReadTextReference(text.c_str(), -1, reference.data(), capacity));
+        ASSERT_EQ(consumed, table.ReadTextReference(text.c_str(), -1, reference.data(), capacity));
         ASSERT_EQ(out, reference) << "capacity " << capacity;
     };
     for (unsigned a = 1; a < 256; ++a) {

@@ -52,6 +52,10 @@ void ReadUnicode(const tvx_telapai& module, const PropertyStore&, const void* in
                  unsigned char* out, int capacity, ForeignText* foreign) {
     module.unicode.ReadText(Wide(input), n, out, capacity, foreign);
 }
+long long ReadUnicodeUtf8(const tvx_telapai& module, const PropertyStore&, std::string_view text,
+                          unsigned char* out, int capacity, ForeignText* foreign) {
+    return module.unicode.ReadUtf8(text, out, capacity, foreign);
+}
 void ReadCollCode(const tvx_telapai& module, const PropertyStore&, const void* input, int n,
                   unsigned char* out, int capacity, ForeignText* foreign) {
     module.collCode.ReadText(Wide(input), n, out, capacity, foreign);
@@ -116,47 +120,50 @@ using tvx_didazo::FormatInfo;
 constexpr std::array<FormatDescriptor, kFormatCount> kDescriptors = {{
     {FormatInfo{Format::Zavuzoru, "ZAVUZORU", false, true, true, true,
                 "romanised Telugu as a user types it (telugu, kShatriya)"},
-     &ReadZavuzoru, &WriteZavuzoru, false, false, true, Comparison::kThroughReader,
+     &ReadZavuzoru, nullptr, &WriteZavuzoru, false, false, true, Comparison::kThroughReader,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kPrintableAscii, false,
      &tvx_didazo::ChartZavuzoru},
     {FormatInfo{Format::TvxCode, "TVXCODE", false, true, true, true,
                 "the internal phonetic code: one byte per sound, in spoken order"},
-     &ReadTvxCode, &WriteTvxCode, false, true, true, Comparison::kThroughReader,
+     &ReadTvxCode, nullptr, &WriteTvxCode, false, true, true, Comparison::kThroughReader,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false, nullptr},
     {FormatInfo{Format::TvxKbd, "TVXKBD", false, true, false, false,
                 "key sequences of the phonetic keyboard layout"},
-     &ReadTvxKbd, nullptr, false, false, false, Comparison::kNone, StreamCut::kLineEndsAndSpaces,
-     StateAcrossCut::kNone, ForeignCarry::kNothing, false, &tvx_didazo::ChartTvxKbd},
+     &ReadTvxKbd, nullptr, nullptr, false, false, false, Comparison::kNone,
+     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false,
+     &tvx_didazo::ChartTvxKbd},
     {FormatInfo{Format::Inscript, "INSCRIPT", false, true, false, false,
                 "key sequences of the Inscript keyboard layout"},
-     &ReadInscript, nullptr, true, false, false, Comparison::kNone, StreamCut::kLineEndsAndSpaces,
-     StateAcrossCut::kNone, ForeignCarry::kNothing, false, &tvx_didazo::ChartInscript},
+     &ReadInscript, nullptr, nullptr, true, false, false, Comparison::kNone,
+     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false,
+     &tvx_didazo::ChartInscript},
     {FormatInfo{Format::Ansi, "ANSI", false, true, true, true,
                 "glyph codes of the 8-bit Telugu fonts, in visual order"},
-     &ReadAnsi, &WriteAnsi, false, false, true, Comparison::kThroughReader,
+     &ReadAnsi, nullptr, &WriteAnsi, false, false, true, Comparison::kThroughReader,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false, nullptr},
     {FormatInfo{Format::Unicode, "UNICODE", true, true, true, true, "Telugu in Unicode"},
-     &ReadUnicode, &WriteUnicode, false, false, false, Comparison::kThroughReader,
+     &ReadUnicode, &ReadUnicodeUtf8, &WriteUnicode, false, false, false, Comparison::kThroughReader,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kEverything, true,
      nullptr},
     {FormatInfo{Format::CollCode, "COLLCODE", true, true, true, true,
                 "collation code: one private-use unit per code, in alphabet order"},
-     &ReadCollCode, &WriteCollCode, false, false, true, Comparison::kAsGiven, StreamCut::kLineEnds,
-     StateAcrossCut::kNone, ForeignCarry::kEverything, false, nullptr},
+     &ReadCollCode, nullptr, &WriteCollCode, false, false, true, Comparison::kAsGiven,
+     StreamCut::kLineEnds, StateAcrossCut::kNone, ForeignCarry::kEverything, false, nullptr},
     {FormatInfo{Format::Iso15919Ansi, "ISO15919_ANSI", false, true, true, true,
                 "ISO 15919 transliteration in an 8-bit font encoding"},
-     &ReadIso15919Ansi, &WriteIso15919Ansi, true, false, true, Comparison::kThroughReader,
+     &ReadIso15919Ansi, nullptr, &WriteIso15919Ansi, true, false, true, Comparison::kThroughReader,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kPrintableAscii, false,
      nullptr},
     {FormatInfo{Format::Iso15919, "ISO15919", true, true, true, true,
                 "Latin transliteration with ISO 15919 diacritics"},
-     &ReadIso15919, &WriteIso15919, true, false, true, Comparison::kThroughReader,
+     &ReadIso15919, nullptr, &WriteIso15919, true, false, true, Comparison::kThroughReader,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kEverything, false,
      nullptr},
     {FormatInfo{Format::Braille, "BRAILLE", false, false, true, false,
                 "Bharati Braille cells as North American ASCII Braille"},
-     nullptr, &WriteBraille, false, false, false, Comparison::kNone, StreamCut::kLineEndsAndSpaces,
-     StateAcrossCut::kOpenQuotation, ForeignCarry::kDigitsAndLetters, false, nullptr},
+     nullptr, nullptr, &WriteBraille, false, false, false, Comparison::kNone,
+     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kOpenQuotation, ForeignCarry::kDigitsAndLetters,
+     false, nullptr},
 }};
 
 constexpr bool Consistent() {
@@ -164,6 +171,7 @@ constexpr bool Consistent() {
         const FormatDescriptor& d = kDescriptors[std::size_t(i)];
         if (d.info.format != static_cast<Format>(i)) return false;
         if (d.info.readable != (d.read != nullptr)) return false;
+        if (d.readUtf8 && !(d.read && d.info.wide)) return false;
         if (d.info.writable != (d.write != nullptr)) return false;
         if (d.info.comparable != (d.comparison != Comparison::kNone)) return false;
     }

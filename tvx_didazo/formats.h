@@ -33,6 +33,14 @@ using ReaderFunction = void (*)(const tvx_telapai& module, const PropertyStore& 
                                 const void* input, int n, unsigned char* out, int capacity,
                                 ForeignText* foreign);
 
+// The reader of a wide format straight from UTF-8 (`text`, not
+// zero-terminated), validating as it reads: what the reader gives for the
+// decoded text. Returns the UTF-16 units read, or -1 when the text is not
+// strict UTF-8 or holds a NUL.
+using Utf8ReaderFunction = long long (*)(const tvx_telapai& module, const PropertyStore& properties,
+                                         std::string_view text, unsigned char* out, int capacity,
+                                         ForeignText* foreign);
+
 // What a writer takes besides the text.
 struct WriterState {
     // The Braille writer's open quotation, carried in and out (may be null).
@@ -89,7 +97,9 @@ enum class ForeignCarry {
 struct FormatDescriptor {
     tvx_didazo::FormatInfo info;  // the public record: name, width, reader, writer, ...
     ReaderFunction read;          // null: no reader
-    WriterFunction write;         // null: no writer
+    // A wide format's reader from UTF-8 (null: the text is decoded first).
+    Utf8ReaderFunction readUtf8;
+    WriterFunction write;  // null: no writer
     // The reader shares its tables with other languages: its codes are
     // folded into Telugu ones by the normaliser on the way to the pivot.
     bool normalisedInput;

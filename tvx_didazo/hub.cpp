@@ -183,6 +183,29 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
     return true;
 }
 
+bool ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+                  Format in, std::string_view text, long long units) {
+    const FormatDescriptor& descriptor = Descriptor(in);
+    if (!descriptor.readUtf8) return false;
+    unsigned char* pivot = workspace.pivot();
+    unsigned char* staging = workspace.bytes(WorkspaceBuffer::kStaging);
+    const int size = workspace.size();
+    pivot[0] = 0;
+    ForeignText& foreign = workspace.foreign();
+    foreign.Clear();
+    const bool keep = !descriptor.readerKeepsEverything && KeepsForeignText(properties);
+    if (keep && !foreign.Reserve(static_cast<int>(units))) return false;
+    const bool normalise = descriptor.normalisedInput;
+    const long long read = descriptor.readUtf8(
+        module, properties, text, normalise ? staging : pivot, size, keep ? &foreign : nullptr);
+    // Fewer units than the text holds: it was not what the count took it
+    // for, and the decoder is to say why.
+    if (read != units) return false;
+    if (normalise) module.normaliser.ReadText(staging, -1, pivot, size);
+    if (keep) foreign.Place(pivot);
+    return true;
+}
+
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
               const unsigned char* pivot, Format out, void* output, int capacity, bool* quoteOpen) {
     const WriterFunction write = Descriptor(out).write;

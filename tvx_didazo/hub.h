@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "common/foreign_text.h"
 #include "common/property_store.h"
@@ -34,6 +35,15 @@ bool RunReader(const tvx_telapai& module, const PropertyStore& properties, Forma
 // not there.
 bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
               Format in, const void* input, int n);
+
+// ReadWith for UTF-8 text of a wide format whose descriptor has a reader
+// from UTF-8: one pass, no decoded copy. `units` is the text's length in
+// UTF-16 units, for which the workspace must hold ScratchSize(units) bytes.
+// False, with the pivot unspecified, when the format has no such reader, the
+// text is not strict UTF-8 without NUL, or the memory for the foreign text
+// is not there: the caller then decodes the text and reads that.
+bool ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+                  Format in, std::string_view text, long long units);
 
 // Foreign text that an output format could not carry: how many characters,
 // and the input offset (in input units) of the first of them.

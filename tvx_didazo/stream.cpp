@@ -147,10 +147,25 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
                          bool* quoteOpen, std::string* given = nullptr) {
     BlockOutput result;
     const tvx::tvx_telapai& module = ReadyModule();
-    // The input as the library takes it: zero-terminated, of the format's width.
-    const void* input = nullptr;
+    // The library's lengths and sizes are ints: a block beyond them could
+    // only be cut, so it is refused instead.
+    constexpr std::size_t kMaxBlockUnits = (INT_MAX - 4096) / 20;
+    // UTF-8 that the reader takes as it is, in one pass; anything it does
+    // not take (bad UTF-8, a NUL) is decoded below, which says what is wrong.
+    bool readFromUtf8 = false;
     std::size_t n = text.size();
-    if (IsWide(from)) {
+    if (IsWide(from) && tvx::Descriptor(from).readUtf8 && text.size() <= kMaxBlockUnits) {
+        const std::size_t units = tvx::Utf16Length(text);
+        const int size = tvx::ScratchSize(static_cast<long long>(units));
+        if (size > worker.workspace.size() && !worker.workspace.Grow(size)) throw std::bad_alloc();
+        readFromUtf8 = tvx::ReadUtf8With(module, properties, worker.workspace, from, text,
+                                         static_cast<long long>(units));
+        n = units;
+    }
+    const void* input = nullptr;
+    if (readFromUtf8) {
+        // The pivot is there already.
+    } else if (IsWide(from)) {
         tvx::Utf8Error error{};
         const long long units = tvx::DecodeUtf8Into(text, worker.wideInput, error);
         if (units < 0) ThrowFirstProblem(text, error.offset, offset);
@@ -162,10 +177,7 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
         worker.narrowInput.assign(text);
         input = worker.narrowInput.c_str();
     }
-    // The library's lengths and sizes are ints: a block beyond them could
-    // only be cut, so it is refused instead.
-    constexpr std::size_t kMaxBlockUnits = (INT_MAX - 4096) / 20;
-    if (n > kMaxBlockUnits) {
+    if (!readFromUtf8 && n > kMaxBlockUnits) {
         throw InputError(std::to_string(n) + " characters from byte offset " +
                              std::to_string(offset) +
                              " hold no line end or space to cut at; at most " +
@@ -174,7 +186,8 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     }
     const int size = tvx::ScratchSize(static_cast<long long>(n));
     if (size > worker.workspace.size() && !worker.workspace.Grow(size)) throw std::bad_alloc();
-    tvx::ReadWith(module, properties, worker.workspace, from, input, static_cast<int>(n));
+    if (!readFromUtf8)
+        tvx::ReadWith(module, properties, worker.workspace, from, input, static_cast<int>(n));
     const unsigned char* pivot = worker.workspace.pivot();
     void* out = worker.Output(std::size_t(size) * (IsWide(to) ? 2 : 1));
 
@@ -207,11 +220,14 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     }
     ForeignLoss lost{tally.count, 0};
     if (lost.count > 0) {
-        lost.firstOffset =
-            offset + (IsWide(from)
-                          ? tvx::Utf8Length(
-                                std::u16string_view(worker.wideInput).substr(0, tally.firstOffset))
-                          : tally.firstOffset);
+        std::size_t bytes = tally.firstOffset;
+        if (readFromUtf8) {
+            bytes = tvx::Utf8PrefixLength(text, tally.firstOffset);
+        } else if (IsWide(from)) {
+            bytes =
+                tvx::Utf8Length(std::u16string_view(worker.wideInput).substr(0, tally.firstOffset));
+        }
+        lost.firstOffset = offset + bytes;
     }
     result.loss = lost;
     return result;
