@@ -87,7 +87,6 @@ void TvxCode_UNICODE::Add(GroupSelector group, std::basic_string_view<unsigned c
     int line = 0;
     if (!KeySuitsGroup(group, code, line)) ReportAssert(kSourceUnit, line, 0);
     table->Add(code, text, direction, kOrdered);
-    CompileReader();
 }
 
 void TvxCode_UNICODE::CompileReader() {
@@ -153,7 +152,117 @@ void TvxCode_UNICODE::CompileReader() {
         }
     }
     CompileFastEntries();
+    CompileMachine();
     compiled_ = true;
+}
+
+void TvxCode_UNICODE::CompileMachine() {
+    const int pairedSigns = static_cast<int>(fastPairs_.size() / kDispatchSize);
+    const int states = kAfterPairedSign + pairedSigns;
+    machine_.assign(std::size_t(states) * kMachineSlots, MachineEntry{});
+    MachineEntry stop;
+    stop.flags = kMachineStops;
+    // Codes written before an entry: the entry after them, if they fit.
+    const auto after = [&](std::basic_string_view<unsigned char> before, MachineEntry entry) {
+        if (entry.flags & kMachineStops || before.size() + entry.length > 4) return stop;
+        MachineEntry joined = entry;
+        std::size_t at = 0;
+        for (const unsigned char code : before) joined.code[at++] = code;
+        for (int i = 0; i < entry.length; ++i) joined.code[at++] = entry.code[i];
+        joined.length = static_cast<unsigned char>(at);
+        return joined;
+    };
+    const auto held = [](const unsigned char* code, unsigned length) {
+        return std::basic_string_view<unsigned char>(code, length);
+    };
+    // Control units are copied by the step fallback as runs, whatever rows
+    // they have; one at a time is the same only when none has a row.
+    bool controlsCopyAlone = true;
+    for (int i = 1; i < 32; ++i) {
+        if (fast_[std::size_t(i)].kind != kFastControl) controlsCopyAlone = false;
+    }
+    // A character that starts a step.
+    std::vector<MachineEntry> starts(kMachineSlots, stop);
+    for (int slot = 0; slot < kDispatchSize; ++slot) {
+        const FastEntry& fast = fast_[std::size_t(slot)];
+        MachineEntry& entry = starts[std::size_t(slot)];
+        switch (fast.kind) {
+            case kFastConsonant:
+                entry = after(held(fast.code, fast.codeLength), MachineEntry{});
+                entry.next = kAfterConsonant;
+                break;
+            case kFastRow:
+                entry = after(held(fast.code, fast.codeLength), MachineEntry{});
+                break;
+            case kFastUnmapped:
+                entry = MachineEntry{};
+                entry.flags = kMachineDrops;
+                break;
+            case kFastControl:
+                if (controlsCopyAlone) {
+                    const unsigned char unit = static_cast<unsigned char>(slot);
+                    entry = after(held(&unit, 1), MachineEntry{});
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    const auto at = [&](int state, int slot) -> MachineEntry& {
+        return machine_[std::size_t(state) * kMachineSlots + std::size_t(slot)];
+    };
+    const unsigned char inherent = A;
+    const unsigned char nonJoiner = NON_JOINER;
+    const int viramaSlot = static_cast<int>(SlotOf(virama_));
+    for (int slot = 0; slot < kMachineSlots; ++slot) {
+        at(kAtBoundary, slot) = starts[std::size_t(slot)];
+        if (slot == kDispatchSize) {
+            for (int state = 1; state < states; ++state) at(state, slot) = stop;
+            continue;
+        }
+        const FastEntry& fast = fast_[std::size_t(slot)];
+        // After a consonant, as the consonant's step goes on.
+        MachineEntry& consonant = at(kAfterConsonant, slot);
+        if (fast.flags & kVowelSign) {
+            if (fast.signLength == kNoSignRow) {
+                consonant = starts[std::size_t(slot)];  // the consonant alone
+            } else if (fast.signLength != kSignTakesStep) {
+                consonant = after(held(fast.signCode, fast.signLength), MachineEntry{});
+            } else if (fast.signPairs >= 0) {
+                consonant = MachineEntry{};
+                consonant.next = static_cast<unsigned char>(kAfterPairedSign + fast.signPairs);
+            } else {
+                consonant = stop;
+            }
+        } else if (slot == viramaSlot) {
+            consonant = MachineEntry{};
+            consonant.next = kAfterVirama;
+        } else {
+            consonant = after(held(&inherent, 1), starts[std::size_t(slot)]);
+        }
+        // After a consonant's virama.
+        const bool vowelFollows = fast.flags & (kIndependent | kVowelSign);
+        at(kAfterVirama, slot) = vowelFollows
+                                     ? after(held(&nonJoiner, 1), starts[std::size_t(slot)])
+                                     : starts[std::size_t(slot)];
+        // After a sign that a following unit may join.
+        for (int k = 0; k < pairedSigns; ++k) {
+            const FastPair& pair = fastPairs_[std::size_t(k) * kDispatchSize + std::size_t(slot)];
+            MachineEntry& entry = at(kAfterPairedSign + k, slot);
+            if (pair.units == kSignTakesStep) {
+                entry = stop;
+            } else if (pair.units == 2) {
+                entry = after(held(pair.code, pair.codeLength), MachineEntry{});
+            } else if (pair.units == 1) {
+                entry = after(held(pair.code, pair.codeLength), starts[std::size_t(slot)]);
+            } else {
+                // No row: the consonant alone, then the sign's own step and
+                // this character's (the sign's step is known only where it
+                // starts at a boundary and writes nothing it cannot hold).
+                entry = stop;
+            }
+        }
+    }
 }
 
 void TvxCode_UNICODE::CompileFastEntries() {
@@ -208,11 +317,13 @@ void TvxCode_UNICODE::AddEntry(GroupSelector group, const unsigned char* code, c
                                : std::basic_string_view<unsigned char>();
     const auto textView = text ? std::u16string_view(text) : std::u16string_view();
     Add(group, codeView, textView, direction);
+    CompileReader();
 }
 
 void TvxCode_UNICODE::AddEntries(GroupSelector group, const WordRow* rows, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         Add(group, rows[i].key.view(), rows[i].value.view(), kBothDirections);
+    CompileReader();
 }
 
 int TvxCode_UNICODE::LookupCode(GroupSelector group, const unsigned char* code,
@@ -520,7 +631,69 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
         written += static_cast<int>(length);
     };
 
+    // Runs the syllable machine from a boundary at `from` (units `units`,
+    // output `length`) and leaves them at the last boundary it reached.
+    const unsigned char stops = kMachineStops | (foreign ? kMachineDrops : 0);
+    const auto RunMachine = [&](std::size_t& from, long long& units, int& length) {
+        // Four codes at most per character, and for UTF-8 the three bytes
+        // a look reads.
+        const std::size_t room = std::size_t(capacity - length - 1) / 4;
+        std::size_t end = n;
+        if constexpr (kUtf8) end = n >= 2 ? n - 2 : 0;
+        if (end > from + room) end = from + room;
+        std::size_t position = from;
+        std::size_t count = 0;
+        int state = kAtBoundary;
+        unsigned char* to = out + length;
+        std::size_t boundary = from;
+        std::size_t boundaryCount = 0;
+        unsigned char* boundaryTo = to;
+        const MachineEntry* table = machine_.data();
+        while (position < end) {
+            unsigned slot;
+            std::size_t step;
+            if constexpr (kUtf8) {
+                const unsigned b0 = bytes[position];
+                const unsigned b1 = bytes[position + 1];
+                const unsigned b2 = bytes[position + 2];
+                const unsigned offset =
+                    (((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F)) - blockBase;
+                const bool inBlock = (b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 &&
+                                     (b2 & 0xC0) == 0x80 && offset < 0x80;
+                slot = b0 < 0x80 ? b0 : inBlock ? 0x80 + offset : unsigned(kDispatchSize);
+                step = b0 < 0x80 ? 1 : 3;
+            } else {
+                const unsigned c = text[position];
+                const unsigned offset = c - blockBase;
+                slot = c < 0x80 ? c : offset < 0x80 ? 0x80 + offset : unsigned(kDispatchSize);
+                step = 1;
+            }
+            const MachineEntry& entry = table[std::size_t(state) * kMachineSlots + slot];
+            if (entry.flags & stops) break;
+            std::memcpy(to, entry.code, 4);
+            to += entry.length;
+            state = entry.next;
+            position += step;
+            ++count;
+            if (state == kAtBoundary) {
+                boundary = position;
+                boundaryCount = count;
+                boundaryTo = to;
+            }
+        }
+        from = boundary;
+        units += static_cast<long long>(boundaryCount);
+        length = static_cast<int>(boundaryTo - out);
+    };
+
     while (at < n) {
+        // The syllable machine, as far as it goes.
+        if (!midPair && compiled_) {
+            const std::size_t before = at;
+            RunMachine(at, unit, written);
+            if (at != before) continue;
+        }
+
         // The fast path: the dispatch's one-unit rows, straight into the output.
         if (!midPair && written + kFastPiece + 1 <= capacity && compiled_) {
             unsigned length0 = 0;

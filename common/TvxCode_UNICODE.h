@@ -97,8 +97,8 @@ class TvxCode_UNICODE {
     const CConversionByte2Word::ReverseRow* FindText(GroupSelector group,
                                                      const char16_t* text) const;
 
-    // The reader's dispatch over the first unit, made again after every
-    // added row: for ASCII and the script's block, the one-unit rows that
+    // The reader's dispatch over the first unit, made again after rows are
+    // added: for ASCII and the script's block, the one-unit rows that
     // answer a unit at once and the script queries' answers, so that a
     // common syllable costs a few array reads.
     struct ReadEntry {
@@ -172,6 +172,29 @@ class TvxCode_UNICODE {
     std::array<FastEntry, kDispatchSize> fast_{};
     std::vector<FastPair> fastPairs_;  // parallel to signPairs_
     void CompileFastEntries();
+
+    // The syllable machine: the fast path's steps as one table look-up per
+    // character. A state is what the characters since the last step
+    // boundary leave open (a consonant waiting for its vowel, a virama
+    // waiting for what follows, a sign that a length mark may lengthen); an
+    // entry gives the codes to write for the character in that state and the
+    // next state. Whatever the table does not answer stops the machine,
+    // which then goes back to the last boundary for the steps to go on.
+    struct MachineEntry {
+        unsigned char code[4]{};
+        unsigned char length = 0;
+        unsigned char next = 0;
+        unsigned char flags = 0;  // kMachine*
+    };
+    static constexpr unsigned char kMachineStops = 1;
+    static constexpr unsigned char kMachineDrops = 2;        // a character with no row goes
+    static constexpr int kMachineSlots = kDispatchSize + 1;  // the last: not dispatched
+    static constexpr int kAtBoundary = 0;
+    static constexpr int kAfterConsonant = 1;
+    static constexpr int kAfterVirama = 2;
+    static constexpr int kAfterPairedSign = 3;  // + the sign's block of signPairs_
+    std::vector<MachineEntry> machine_;         // kMachineSlots per state
+    void CompileMachine();
 
     // Blocks of kDispatchSize rows, indexed by the dispatch slot of the unit
     // after the sign.

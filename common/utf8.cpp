@@ -1,6 +1,8 @@
 #include "common/utf8.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace tvx {
 
@@ -125,18 +127,29 @@ std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {
 }
 
 void AppendUtf8(std::u16string_view text, std::string& out, std::size_t* unpaired) {
+    // The exact length first, so that only the bytes written are made.
     const std::size_t start = out.size();
-    out.resize(start + text.size() * 3);
+    out.resize(start + Utf8Length(text));
     char* o = out.data() + start;
     const auto put = [&o](unsigned value) { *o++ = static_cast<char>(value); };
     std::size_t bad = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
         char32_t cp = text[i];
         if (cp < 0x80) {
+            // Runs of ASCII, four units at a time.
             put(cp);
+            while (i + 4 < n && (text[i + 1] | text[i + 2] | text[i + 3] | text[i + 4]) < 0x80) {
+                o[0] = static_cast<char>(text[i + 1]);
+                o[1] = static_cast<char>(text[i + 2]);
+                o[2] = static_cast<char>(text[i + 3]);
+                o[3] = static_cast<char>(text[i + 4]);
+                o += 4;
+                i += 4;
+            }
             continue;
         }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
@@ -158,7 +171,6 @@ void AppendUtf8(std::u16string_view text, std::string& out, std::size_t* unpaire
             put(0x80 | (cp & 0x3F));
         }
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
     if (unpaired) *unpaired = bad;
 }
 
@@ -194,12 +206,28 @@ std::size_t Utf8Length(std::u16string_view text) {
 
 std::size_t Utf16Length(std::string_view text) {
     // A unit per lead byte (not 10xxxxxx), and a second one for a lead of
-    // four bytes (11110xxx).
+    // four bytes (11110xxx): counted eight bytes at a time, each byte's
+    // count kept in its own lane of a word for up to 255 words.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+    std::size_t i = 0;
+    while (n - i >= 8) {
+        std::uint64_t lanes = 0;
+        for (int round = 0; round < 255 && n - i >= 8; ++round, i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            const std::uint64_t continuation = w & ~(w << 1) & kHigh;
+            const std::uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & kHigh;
+            lanes += ((~continuation & kHigh) >> 7) + (fourByteLead >> 7);
+        }
+        // Each lane holds at most 2 * 255: add them in pairs of lanes first.
+        const std::uint64_t pairs =
+            (lanes & 0x00FF00FF00FF00FFULL) + ((lanes >> 8) & 0x00FF00FF00FF00FFULL);
+        units += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
     }
+    for (; i < n; ++i) units += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
     return units;
 }
 

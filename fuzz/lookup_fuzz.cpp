@@ -91,12 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tvx::Utf8Error error{};
         const bool valid = tvx::DecodeUtf8(bytes, decoded, error) &&
                            decoded.find(char16_t(0)) == std::u16string::npos;
+        tvx::ForeignText utf8Foreign;
+        tvx::ForeignText decodedForeign;
         const long long fromUtf8 =
-            module.unicode.ReadUtf8(bytes, fused.data(), capacity, keep ? &fusedForeign : nullptr);
+            module.unicode.ReadUtf8(bytes, fused.data(), capacity, keep ? &utf8Foreign : nullptr);
         TVX_FUZZ_CHECK(valid == (fromUtf8 >= 0), context);
         if (valid) {
             const int decodedConsumed = module.unicode.ReadTextReference(
-                decoded.c_str(), static_cast<int>(decoded.size()), reference.data(), capacity);
+                decoded.c_str(), static_cast<int>(decoded.size()), reference.data(), capacity,
+                keep ? &decodedForeign : nullptr);
+            TVX_FUZZ_CHECK(utf8Foreign.chars().size() == decodedForeign.chars().size(), context);
             TVX_FUZZ_CHECK(fromUtf8 == decodedConsumed, context);
             TVX_FUZZ_CHECK(std::basic_string<unsigned char>(fused.data()) ==
                                std::basic_string<unsigned char>(reference.data()),

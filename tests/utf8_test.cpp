@@ -66,5 +66,41 @@ TEST(Utf8, UnfinishedTailsAndLengths) {
     }
 }
 
+// The UTF-16 length counted from the bytes, and the bytes of a prefix of
+// units, on texts long enough for the counting in words (and its lanes'
+// flush every 255 words) and of every length around a word.
+TEST(Utf8, UnitCountsWithoutDecoding) {
+    const std::string pieces[] = {"a", "\xc3\xa9", "\xe0\xb0\x95", "\xf0\x9f\x98\x80", "\n"};
+    std::string text;
+    unsigned seed = 7;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 16) % 5];
+    }
+    for (std::size_t length = 0; length <= text.size(); length += length < 40 ? 1 : 997) {
+        // Whole sequences only: cut where a sequence starts.
+        std::size_t cut = length;
+        while (cut > 0 && cut < text.size() &&
+               (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        const std::string part = text.substr(0, cut);
+        std::u16string wide;
+        Utf8Error error{};
+        ASSERT_TRUE(DecodeUtf8(part, wide, error));
+        ASSERT_EQ(Utf16Length(part), wide.size()) << "bytes " << cut;
+        for (std::size_t units : {std::size_t(0), wide.size() / 3, wide.size()}) {
+            // A surrogate pair's sequence counts whole once its first half is in.
+            std::size_t whole = units;
+            if (whole > 0 && whole < wide.size() && wide[whole - 1] >= 0xD800 &&
+                wide[whole - 1] <= 0xDBFF)
+                ++whole;
+            EXPECT_EQ(Utf8PrefixLength(part, units),
+                      Utf8Length(std::u16string_view(wide).substr(0, whole)))
+                << "bytes " << cut << ", units " << units;
+        }
+        EXPECT_EQ(EncodeUtf8(wide), part);
+    }
+}
+
 }  // namespace
 }  // namespace tvx
