@@ -79,6 +79,21 @@ void Reader(benchmark::State& state, Format format) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.bytes()));
 }
 
+// The UNICODE reader straight from UTF-8, as the streamed conversion reads;
+// bytes are UTF-8 bytes.
+void ReaderFromUtf8(benchmark::State& state) {
+    const std::string utf8 = tvx::EncodeUtf8(TeluguText());
+    tvx::Workspace workspace;
+    const long long units = static_cast<long long>(tvx::Utf16Length(utf8));
+    workspace.Grow(tvx::ScratchSize(units));
+    const tvx::PropertyStore properties;
+    for (auto _ : state) {
+        tvx::ReadUtf8With(tvx::Module(), properties, workspace, Format::Unicode, utf8, units);
+        benchmark::DoNotOptimize(workspace.pivot()[0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
+}
+
 void Writer(benchmark::State& state, Format format) {
     const FormatText pivot = TextIn(Format::TvxCode);
     const int capacity = tvx::ScratchSize(pivot.length());
@@ -124,6 +139,7 @@ void Register() {
             benchmark::RegisterBenchmark(("Write/" + name).c_str(), Writer, format);
         }
     }
+    benchmark::RegisterBenchmark("Read/UNICODE from UTF-8", ReaderFromUtf8);
     benchmark::RegisterBenchmark("Compare/UNICODE words", Compare);
 }
 

@@ -649,6 +649,12 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
         std::size_t boundaryCount = 0;
         unsigned char* boundaryTo = to;
         const MachineEntry* table = machine_.data();
+        // Which way a character goes is not predictable in running text, so
+        // the slot and the boundary are chosen by masks where that is faster.
+        const auto choose = [](bool which, std::size_t yes, std::size_t no) {
+            const std::size_t mask = std::size_t(0) - std::size_t(which);
+            return (yes & mask) | (no & ~mask);
+        };
         while (position < end) {
             unsigned slot;
             std::size_t step;
@@ -665,7 +671,8 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
             } else {
                 const unsigned c = text[position];
                 const unsigned offset = c - blockBase;
-                slot = c < 0x80 ? c : offset < 0x80 ? 0x80 + offset : unsigned(kDispatchSize);
+                slot = static_cast<unsigned>(
+                    choose(c < 0x80, c, choose(offset < 0x80, 0x80 + offset, kDispatchSize)));
                 step = 1;
             }
             const MachineEntry& entry = table[std::size_t(state) * kMachineSlots + slot];
@@ -675,10 +682,21 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
             state = entry.next;
             position += step;
             ++count;
-            if (state == kAtBoundary) {
-                boundary = position;
-                boundaryCount = count;
-                boundaryTo = to;
+            // Measured: over UTF-16 the masks win, over UTF-8 the branch
+            // (it follows the branch on the lead byte's kind).
+            const bool atBoundary = state == kAtBoundary;
+            if constexpr (kUtf8) {
+                if (atBoundary) {
+                    boundary = position;
+                    boundaryCount = count;
+                    boundaryTo = to;
+                }
+            } else {
+                boundary = choose(atBoundary, position, boundary);
+                boundaryCount = choose(atBoundary, count, boundaryCount);
+                boundaryTo = reinterpret_cast<unsigned char*>(
+                    choose(atBoundary, reinterpret_cast<std::uintptr_t>(to),
+                           reinterpret_cast<std::uintptr_t>(boundaryTo)));
             }
         }
         from = boundary;
