@@ -202,6 +202,7 @@ void TvxCode_UNICODE::CompileMachine() {
                 if (controlsCopyAlone) {
                     const unsigned char unit = static_cast<unsigned char>(slot);
                     entry = after(held(&unit, 1), MachineEntry{});
+                    entry.next = kInControlRun;
                 }
                 break;
             default:
@@ -216,6 +217,7 @@ void TvxCode_UNICODE::CompileMachine() {
     const int viramaSlot = static_cast<int>(SlotOf(virama_));
     for (int slot = 0; slot < kMachineSlots; ++slot) {
         at(kAtBoundary, slot) = starts[std::size_t(slot)];
+        at(kInControlRun, slot) = starts[std::size_t(slot)];
         if (slot == kDispatchSize) {
             for (int state = 1; state < states; ++state) at(state, slot) = stop;
             continue;

@@ -192,7 +192,11 @@ class TvxCode_UNICODE {
     static constexpr int kAtBoundary = 0;
     static constexpr int kAfterConsonant = 1;
     static constexpr int kAfterVirama = 2;
-    static constexpr int kAfterPairedSign = 3;  // + the sign's block of signPairs_
+    // In a run of control units: the step fallback copies the run (up to 31
+    // units) as one piece, which a small room refuses whole, so the steps
+    // meet again only after the run.
+    static constexpr int kInControlRun = 3;
+    static constexpr int kAfterPairedSign = 4;  // + the sign's block of signPairs_
     std::vector<MachineEntry> machine_;         // kMachineSlots per state
     void CompileMachine();
 
