@@ -116,8 +116,76 @@ long long DecodeUtf8Into(std::string_view text, std::u16string& buffer, Utf8Erro
     return units;
 }
 
+namespace {
+
+// The length of the strict UTF-8 sequence at `i`, 0 when there is none.
+inline unsigned SequenceLength(const unsigned char* bytes, std::size_t n, std::size_t i) {
+    const unsigned char lead = bytes[i];
+    const unsigned length = kSequenceLength[lead];
+    if (length <= 1) return length;
+    if (i + length > n) return 0;
+    const unsigned char second = bytes[i + 1];
+    const unsigned char lowest = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char highest = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (second < lowest || second > highest) return 0;
+    for (unsigned k = 2; k < length; ++k) {
+        if ((bytes[i + k] & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+// Whether the 64 bytes at `p`, where a sequence starts, are strict UTF-8 of
+// ASCII and three-byte sequences only (the two bytes before `p` are read; no
+// sequence that ends there reaches `p`). Written as one pass of byte
+// operations over the block, which compilers turn into vector code; a block
+// with anything else is left to the sequence-by-sequence check.
+inline bool IsAsciiAndThreeByteBlock(const unsigned char* p) {
+    unsigned char bad = 0;
+    for (int j = 0; j < 64; ++j) {
+        const unsigned char b = p[j];
+        const unsigned char prev1 = p[j - 1];
+        const unsigned char prev2 = p[j - 2];
+        const unsigned char continuation = (b & 0xC0) == 0x80;
+        const unsigned char expected = ((prev1 & 0xF0) == 0xE0) | ((prev2 & 0xF0) == 0xE0);
+        const unsigned char otherLead = (b >= 0xC0) & ((b & 0xF0) != 0xE0);
+        const unsigned char overlong = (prev1 == 0xE0) & (b < 0xA0);
+        const unsigned char surrogate = (prev1 == 0xED) & (b > 0x9F);
+        bad |= (continuation ^ expected) | otherLead | overlong | surrogate;
+    }
+    return bad == 0;
+}
+
+constexpr std::size_t kBlock = 64;
+
+}  // namespace
+
 bool ValidateUtf8(std::string_view text, Utf8Error& error) {
-    return Decode<false>(text, nullptr, error) >= 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        while (i >= 2 && n - i >= kBlock && IsAsciiAndThreeByteBlock(bytes + i)) {
+            // On at the sequence that the block's last bytes begin.
+            if ((bytes[i + kBlock - 1] & 0xF0) == 0xE0) {
+                i += kBlock - 1;
+            } else if ((bytes[i + kBlock - 2] & 0xF0) == 0xE0) {
+                i += kBlock - 2;
+            } else {
+                i += kBlock;
+            }
+        }
+        // Sequence by sequence over the next block, which holds something else.
+        const std::size_t limit = n - i > kBlock ? i + kBlock : n;
+        while (i < limit) {
+            const unsigned length = SequenceLength(bytes, n, i);
+            if (length == 0) {
+                error.offset = i;
+                return false;
+            }
+            i += length;
+        }
+    }
+    return true;
 }
 
 std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {
@@ -206,26 +274,19 @@ std::size_t Utf8Length(std::u16string_view text) {
 
 std::size_t Utf16Length(std::string_view text) {
     // A unit per lead byte (not 10xxxxxx), and a second one for a lead of
-    // four bytes (11110xxx): counted eight bytes at a time, each byte's
-    // count kept in its own lane of a word for up to 255 words.
+    // four bytes (11110xxx); counted a block at a time into a small sum,
+    // which compilers turn into vector code.
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     std::size_t units = 0;
     std::size_t i = 0;
-    while (n - i >= 8) {
-        std::uint64_t lanes = 0;
-        for (int round = 0; round < 255 && n - i >= 8; ++round, i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes + i, 8);
-            const std::uint64_t continuation = w & ~(w << 1) & kHigh;
-            const std::uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & kHigh;
-            lanes += ((~continuation & kHigh) >> 7) + (fourByteLead >> 7);
+    for (; n - i >= kBlock; i += kBlock) {
+        unsigned block = 0;
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            const unsigned char b = bytes[i + j];
+            block += unsigned((b & 0xC0) != 0x80) + unsigned(b >= 0xF0);
         }
-        // Each lane holds at most 2 * 255: add them in pairs of lanes first.
-        const std::uint64_t pairs =
-            (lanes & 0x00FF00FF00FF00FFULL) + ((lanes >> 8) & 0x00FF00FF00FF00FFULL);
-        units += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
+        units += block;
     }
     for (; i < n; ++i) units += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
     return units;

@@ -102,5 +102,44 @@ TEST(Utf8, UnitCountsWithoutDecoding) {
     }
 }
 
+// The checker skips whole blocks of ASCII and three-byte sequences; on long
+// texts with faults put anywhere in them it must find what the decoder
+// finds, at the same offset.
+TEST(Utf8, CheckingFindsWhatDecodingFinds) {
+    const std::string pieces[] = {"a",
+                                  " ",
+                                  "\xe0\xb0\x95",
+                                  "\xe0\xb1\x8d",
+                                  "\xc3\xa9",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xed\x9f\xbf",
+                                  "\xef\xbf\xbd"};
+    const std::string faults[] = {"\x80",     "\xe0\x9f\x80", "\xed\xa0\x80", "\xe0\xb0",
+                                  "\xc0\xaf", "\xf5",         "\xe0\xb0\xe0", "\xf0\x9f\x98"};
+    unsigned seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const unsigned length = 1 + next() % 700;
+        // Mostly Telugu and spaces, as running text is, with the others now and then.
+        while (text.size() < length) text += pieces[next() % 7 < 5 ? next() % 4 : next() % 8];
+        if (round % 4 != 0) {
+            const std::string& fault = faults[next() % 8];
+            text.insert(next() % (text.size() + 1), fault);
+        }
+        std::u16string wide;
+        Utf8Error decoded{};
+        Utf8Error checked{};
+        const bool valid = DecodeUtf8(text, wide, decoded);
+        ASSERT_EQ(ValidateUtf8(text, checked), valid) << "round " << round;
+        if (!valid) {
+            ASSERT_EQ(checked.offset, decoded.offset) << "round " << round;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvx

@@ -394,7 +394,7 @@ struct StreamConverter::State {
         }
         while (EmitHead(out, false)) {
         }
-        const std::size_t maxInFlight = std::size_t(jobs) + 2;
+        const std::size_t maxInFlight = std::size_t(jobs) * 3;
         while (InFlight() >= maxInFlight) EmitHead(out, true);
         auto slot = std::make_shared<Slot>();
         slot->block.text.assign(text);
