@@ -293,14 +293,28 @@ std::size_t Utf16Length(std::string_view text) {
 }
 
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t units) {
-    std::size_t i = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const auto unitsOf = [](unsigned char b) {
+        return unsigned((b & 0xC0) != 0x80) + unsigned(b >= 0xF0);
+    };
+    // Whole blocks while they stay short of the units, then byte by byte:
+    // the prefix ends where the first sequence past them begins.
     std::size_t counted = 0;
-    while (i < text.size() && counted < units) {
-        const unsigned length = kSequenceLength[static_cast<unsigned char>(text[i])];
-        counted += length == 4 ? 2 : 1;
-        i += length ? length : 1;
+    std::size_t i = 0;
+    while (n - i >= kBlock) {
+        unsigned block = 0;
+        for (std::size_t j = 0; j < kBlock; ++j) block += unitsOf(bytes[i + j]);
+        if (counted + block >= units) break;
+        counted += block;
+        i += kBlock;
     }
-    return i < text.size() ? i : text.size();
+    for (; i < n; ++i) {
+        if ((bytes[i] & 0xC0) == 0x80) continue;
+        if (counted >= units) return i;
+        counted += unitsOf(bytes[i]);
+    }
+    return n;
 }
 
 }  // namespace tvx
