@@ -195,50 +195,48 @@ std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {
 }
 
 void AppendUtf8(std::u16string_view text, std::string& out, std::size_t* unpaired) {
-    // The exact length first, so that only the bytes written are made.
+    // The exact length first, so that only the bytes written are made (and
+    // three more, which every unit writes whatever its length).
     const std::size_t start = out.size();
-    out.resize(start + Utf8Length(text));
+    const std::size_t length = Utf8Length(text);
+    out.resize(start + length + 3);
     char* o = out.data() + start;
-    const auto put = [&o](unsigned value) { *o++ = static_cast<char>(value); };
     std::size_t bad = 0;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
-        char32_t cp = text[i];
-        if (cp < 0x80) {
-            // Runs of ASCII, four units at a time.
-            put(cp);
-            while (i + 4 < n && (text[i + 1] | text[i + 2] | text[i + 3] | text[i + 4]) < 0x80) {
-                o[0] = static_cast<char>(text[i + 1]);
-                o[1] = static_cast<char>(text[i + 2]);
-                o[2] = static_cast<char>(text[i + 3]);
-                o[3] = static_cast<char>(text[i + 4]);
+        const unsigned unit = text[i];
+        if (unit - 0xD800 < 0x800) {
+            // A surrogate: with its pair one code point, alone U+FFFD.
+            char32_t cp = 0xFFFD;
+            if (unit <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                ++i;
+                o[0] = static_cast<char>(0xF0 | (cp >> 18));
+                o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                o[3] = static_cast<char>(0x80 | (cp & 0x3F));
                 o += 4;
-                i += 4;
+                continue;
             }
+            ++bad;
+            o[0] = static_cast<char>(0xE0 | (cp >> 12));
+            o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+            o += 3;
             continue;
         }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-            ++bad;
-        }
-        if (cp < 0x800) {
-            put(0xC0 | (cp >> 6));
-            put(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            put(0xE0 | (cp >> 12));
-            put(0x80 | ((cp >> 6) & 0x3F));
-            put(0x80 | (cp & 0x3F));
-        } else {
-            put(0xF0 | (cp >> 18));
-            put(0x80 | ((cp >> 12) & 0x3F));
-            put(0x80 | ((cp >> 6) & 0x3F));
-            put(0x80 | (cp & 0x3F));
-        }
+        // One, two or three bytes, chosen without a branch: which a unit
+        // takes is not predictable in text that mixes ASCII with letters.
+        const bool two = unit >= 0x80;
+        const bool three = unit >= 0x800;
+        const unsigned lead = three ? 0xE0 | (unit >> 12) : two ? 0xC0 | (unit >> 6) : unit;
+        const unsigned middle = three ? 0x80 | ((unit >> 6) & 0x3F) : 0x80 | (unit & 0x3F);
+        o[0] = static_cast<char>(lead);
+        o[1] = static_cast<char>(middle);
+        o[2] = static_cast<char>(0x80 | (unit & 0x3F));
+        o += 1 + unsigned(two) + unsigned(three);
     }
+    out.resize(start + length);
     if (unpaired) *unpaired = bad;
 }
 
@@ -254,22 +252,19 @@ std::size_t IncompleteUtf8Tail(std::string_view text) {
 }
 
 std::size_t Utf8Length(std::u16string_view text) {
+    // Three bytes for every unit from U+0800 on, surrogates too; a pair,
+    // which is four bytes, then counts two less. Without branches, so that
+    // compilers make vector code of it.
+    const std::size_t n = text.size();
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            bytes += 1;
-        } else if (unit < 0x800) {
-            bytes += 2;
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
-                   text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3;
-        }
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned unit = text[i];
+        bytes += 1 + std::size_t(unit >= 0x80) + std::size_t(unit >= 0x800);
+        const unsigned following = i + 1 < n ? text[i + 1] : 0;
+        pairs += std::size_t((unit - 0xD800 < 0x400) & (following - 0xDC00 < 0x400));
     }
-    return bytes;
+    return bytes - 2 * pairs;
 }
 
 std::size_t Utf16Length(std::string_view text) {
