@@ -102,6 +102,32 @@ TEST(Utf8, UnitCountsWithoutDecoding) {
     }
 }
 
+// Surrogates in every arrangement: a pair is one code point, a lone one
+// U+FFFD, and the length counted ahead is the length written.
+TEST(Utf8, SurrogatesAreEncodedInPairsOrReplaced) {
+    const struct {
+        std::u16string text;
+        std::string utf8;
+        std::size_t unpaired;
+    } cases[] = {
+        {{0xD83D, 0xDE00, u'a'},
+         "\xf0\x9f\x98\x80"
+         "a",
+         0},
+        {{0xD800, 0xD800, 0xDC00}, "\xef\xbf\xbd\xf0\x90\x80\x80", 1},
+        {{0xDC00, 0xD800}, "\xef\xbf\xbd\xef\xbf\xbd", 2},
+        {{u'x', 0xDBFF}, "x\xef\xbf\xbd", 1},
+        {{0xDBFF, 0xDFFF, 0xDFFF}, "\xf4\x8f\xbf\xbf\xef\xbf\xbd", 1},
+        {{0x0C15, 0x00E9, u'k', 0xFFFF}, "\xe0\xb0\x95\xc3\xa9k\xef\xbf\xbf", 0},
+    };
+    for (const auto& c : cases) {
+        std::size_t unpaired = 0;
+        EXPECT_EQ(EncodeUtf8(c.text, &unpaired), c.utf8);
+        EXPECT_EQ(unpaired, c.unpaired);
+        EXPECT_EQ(Utf8Length(c.text), c.utf8.size());
+    }
+}
+
 // The checker skips whole blocks of ASCII and three-byte sequences; on long
 // texts with faults put anywhere in them it must find what the decoder
 // finds, at the same offset.
