@@ -144,8 +144,11 @@ void AppendOutput(Format to, const void* data, int length, std::string& out) {
 // both ways.
 BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Format to,
                          std::string_view text, std::uint64_t offset, Worker& worker,
-                         bool* quoteOpen, std::string* given = nullptr) {
+                         bool* quoteOpen, std::string* given = nullptr, std::string storage = {}) {
     BlockOutput result;
+    // Storage of an earlier block's output, so that its memory serves again.
+    result.output = std::move(storage);
+    result.output.clear();
     const tvx::tvx_telapai& module = ReadyModule();
     // The library's lengths and sizes are ints: a block beyond them could
     // only be cut, so it is refused instead.
@@ -296,7 +299,11 @@ struct StreamConverter::State {
         bool done = false;
     };
     std::mutex mutex;
-    std::condition_variable changed;
+    // Two conditions, so that a block given to the threads wakes one of
+    // them and a block done wakes the giving thread only when it waits for
+    // that block.
+    std::condition_variable workWaiting;
+    std::condition_variable headDone;
     std::deque<std::shared_ptr<Slot>> window;  // in input order, until given out
     std::deque<std::shared_ptr<Slot>> queue;   // waiting for a thread
     std::vector<std::thread> threads;
@@ -320,7 +327,7 @@ struct StreamConverter::State {
             stopping = true;
             queue.clear();
         }
-        changed.notify_all();
+        workWaiting.notify_all();
         for (auto& thread : threads) thread.join();
         threads.clear();
     }
@@ -329,27 +336,31 @@ struct StreamConverter::State {
         Worker own;
         while (true) {
             std::shared_ptr<Slot> slot;
+            std::string storage;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stopping || !queue.empty(); });
+                workWaiting.wait(lock, [&] { return stopping || !queue.empty(); });
                 if (queue.empty()) return;
                 slot = queue.front();
                 queue.pop_front();
+                storage = TakeSpare();
             }
             BlockOutput result;
             try {
                 result = ConvertBlock(store(), from, to, slot->block.text, slot->block.offset, own,
-                                      nullptr);
+                                      nullptr, nullptr, std::move(storage));
             } catch (...) {
                 result.error = std::current_exception();
             }
+            bool head = false;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 slot->result = std::move(result);
                 slot->done = true;
-                std::string().swap(slot->block.text);
+                GiveSpare(std::move(slot->block.text));
+                head = !window.empty() && window.front() == slot;
             }
-            changed.notify_all();
+            if (head) headDone.notify_one();
         }
     }
 
@@ -359,6 +370,27 @@ struct StreamConverter::State {
         out += result.quoteDependent && quoteOpen ? result.outputIfQuoteOpen : result.output;
         if (result.flipsQuote) quoteOpen = !quoteOpen;
         AddLoss(loss, result.loss);
+        std::lock_guard<std::mutex> lock(mutex);
+        GiveSpare(std::move(result.output));
+        GiveSpare(std::move(result.outputIfQuoteOpen));
+    }
+
+    // Strings whose memory the blocks' texts and outputs take again, rather
+    // than having the allocator give it back and fault it in anew each
+    // block. At most a window's worth, none much larger than a block's; the
+    // mutex is held.
+    std::vector<std::string> spares;
+    std::string TakeSpare() {
+        if (spares.empty()) return {};
+        std::string spare = std::move(spares.back());
+        spares.pop_back();
+        return spare;
+    }
+    void GiveSpare(std::string&& text) {
+        if (text.capacity() == 0 || text.capacity() > 8 * blockBytes) return;
+        if (spares.size() >= 2 * (std::size_t(jobs) + 2)) return;
+        text.clear();
+        spares.push_back(std::move(text));
     }
 
     // Gives out the head block of the window: with `wait` once it is done,
@@ -368,7 +400,7 @@ struct StreamConverter::State {
         {
             std::unique_lock<std::mutex> lock(mutex);
             if (window.empty()) return false;
-            if (wait) changed.wait(lock, [&] { return window.front()->done; });
+            if (wait) headDone.wait(lock, [&] { return window.front()->done; });
             if (!window.front()->done) return false;
             head = window.front();
             window.pop_front();
@@ -394,9 +426,13 @@ struct StreamConverter::State {
         }
         while (EmitHead(out, false)) {
         }
-        const std::size_t maxInFlight = std::size_t(jobs) * 3;
+        const std::size_t maxInFlight = std::size_t(jobs) + 2;
         while (InFlight() >= maxInFlight) EmitHead(out, true);
         auto slot = std::make_shared<Slot>();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slot->block.text = TakeSpare();
+        }
         slot->block.text.assign(text);
         slot->block.offset = offset;
         {
@@ -404,7 +440,7 @@ struct StreamConverter::State {
             window.push_back(slot);
             queue.push_back(slot);
         }
-        changed.notify_all();
+        workWaiting.notify_one();
     }
 
     // Converts the blocks that `pending` holds; with `atEnd`, all of it.
