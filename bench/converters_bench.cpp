@@ -84,7 +84,7 @@ void Reader(benchmark::State& state, Format format) {
 void ReaderFromUtf8(benchmark::State& state) {
     const std::string utf8 = tvx::EncodeUtf8(TeluguText());
     tvx::Workspace workspace;
-    const long long units = static_cast<long long>(tvx::Utf16Length(utf8));
+    const auto units = static_cast<long long>(tvx::Utf16Length(utf8));
     workspace.Grow(tvx::ScratchSize(units));
     const tvx::PropertyStore properties;
     for (auto _ : state) {

@@ -579,7 +579,7 @@ class Utf8Window {
 
 template <class Unit>
 long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned char* out,
-                                     int capacity, ForeignText* foreign) const {
+                                     int capacity, ForeignText* foreign, std::size_t* endAt) const {
     constexpr bool kUtf8 = sizeof(Unit) == 1;
     if (capacity <= 0) return 0;
     out[0] = 0;
@@ -848,6 +848,7 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
         }
     }
     out[written] = 0;
+    if (endAt) *endAt = at;
     return kUtf8 ? unit : static_cast<long long>(at);
 }
 
@@ -904,9 +905,10 @@ int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* o
 }
 
 long long TvxCode_UNICODE::ReadUtf8(std::string_view text, unsigned char* out, int capacity,
-                                    ForeignText* foreign) const {
+                                    ForeignText* foreign, std::size_t* bytesRead) const {
     const std::size_t before = foreign ? foreign->chars().size() : 0;
-    const long long consumed = ReadFused(text.data(), text.size(), out, capacity, foreign);
+    const long long consumed =
+        ReadFused(text.data(), text.size(), out, capacity, foreign, bytesRead);
     if constexpr (kCheckLookups) {
         // The same as decoding first and reading the UTF-16 text.
         std::u16string wide;
@@ -930,8 +932,8 @@ long long TvxCode_UNICODE::ReadUtf8(std::string_view text, unsigned char* out, i
 }
 
 template long long TvxCode_UNICODE::ReadFused(const char*, std::size_t, unsigned char*, int,
-                                              ForeignText*) const;
+                                              ForeignText*, std::size_t*) const;
 template long long TvxCode_UNICODE::ReadFused(const char16_t*, std::size_t, unsigned char*, int,
-                                              ForeignText*) const;
+                                              ForeignText*, std::size_t*) const;
 
 }  // namespace tvx

@@ -39,11 +39,11 @@ class TvxCode_UNICODE {
     // UTF-8 -> TVXCODE in one pass, validating as it goes: what ReadText
     // gives for the decoded text (foreign characters recorded at their
     // offsets in UTF-16 units). Capacity in bytes. Returns the UTF-16 units
-    // consumed, or -1 (the output then unspecified) when the text is not
-    // strict UTF-8 or holds a NUL, for the caller to report through the
-    // decoder.
+    // consumed (and in `bytesRead` the bytes that hold them), or -1 (the
+    // output then unspecified) when the text is not strict UTF-8 or holds a
+    // NUL, for the caller to report through the decoder.
     long long ReadUtf8(std::string_view text, unsigned char* out, int capacity,
-                       ForeignText* foreign = nullptr) const;
+                       ForeignText* foreign = nullptr, std::size_t* bytesRead = nullptr) const;
 
     // One unit of TVXCODE (a syllable, a sign, a run of control codes) to
     // UTF-16; returns the bytes consumed, at least 1 before the terminator.
@@ -124,7 +124,7 @@ class TvxCode_UNICODE {
     // ReadUnit on UTF-16 text (for UTF-8, a window decoded from the bytes).
     template <class Unit>
     long long ReadFused(const Unit* text, std::size_t n, unsigned char* out, int capacity,
-                        ForeignText* foreign) const;
+                        ForeignText* foreign, std::size_t* endAt = nullptr) const;
     int ReadUnitCompiled(const char16_t* text, Piece<unsigned char>& out) const;
     const ReadEntry& DispatchOf(char16_t unit) const {
         if (unit < 0x80) return readDispatch_[unit];

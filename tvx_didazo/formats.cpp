@@ -53,8 +53,9 @@ void ReadUnicode(const tvx_telapai& module, const PropertyStore&, const void* in
     module.unicode.ReadText(Wide(input), n, out, capacity, foreign);
 }
 long long ReadUnicodeUtf8(const tvx_telapai& module, const PropertyStore&, std::string_view text,
-                          unsigned char* out, int capacity, ForeignText* foreign) {
-    return module.unicode.ReadUtf8(text, out, capacity, foreign);
+                          unsigned char* out, int capacity, ForeignText* foreign,
+                          std::size_t* bytesRead) {
+    return module.unicode.ReadUtf8(text, out, capacity, foreign, bytesRead);
 }
 void ReadCollCode(const tvx_telapai& module, const PropertyStore&, const void* input, int n,
                   unsigned char* out, int capacity, ForeignText* foreign) {

@@ -35,11 +35,11 @@ using ReaderFunction = void (*)(const tvx_telapai& module, const PropertyStore& 
 
 // The reader of a wide format straight from UTF-8 (`text`, not
 // zero-terminated), validating as it reads: what the reader gives for the
-// decoded text. Returns the UTF-16 units read, or -1 when the text is not
-// strict UTF-8 or holds a NUL.
+// decoded text. Returns the UTF-16 units read, with the bytes that hold them
+// in `bytesRead`, or -1 when the text is not strict UTF-8 or holds a NUL.
 using Utf8ReaderFunction = long long (*)(const tvx_telapai& module, const PropertyStore& properties,
                                          std::string_view text, unsigned char* out, int capacity,
-                                         ForeignText* foreign);
+                                         ForeignText* foreign, std::size_t* bytesRead);
 
 // What a writer takes besides the text.
 struct WriterState {

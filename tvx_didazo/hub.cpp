@@ -196,11 +196,13 @@ bool ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties, Wo
     const bool keep = !descriptor.readerKeepsEverything && KeepsForeignText(properties);
     if (keep && !foreign.Reserve(static_cast<int>(units))) return false;
     const bool normalise = descriptor.normalisedInput;
-    const long long read = descriptor.readUtf8(
-        module, properties, text, normalise ? staging : pivot, size, keep ? &foreign : nullptr);
-    // Fewer units than the text holds: it was not what the count took it
-    // for, and the decoder is to say why.
-    if (read != units) return false;
+    std::size_t bytesRead = 0;
+    const long long read =
+        descriptor.readUtf8(module, properties, text, normalise ? staging : pivot, size,
+                            keep ? &foreign : nullptr, &bytesRead);
+    // Short of the end: the text was not what the count took it for, or the
+    // room ran out, which the sizes rule out; the decoder is to say why.
+    if (read != units || bytesRead != text.size()) return false;
     if (normalise) module.normaliser.ReadText(staging, -1, pivot, size);
     if (keep) foreign.Place(pivot);
     return true;

@@ -38,10 +38,11 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
 
 // ReadWith for UTF-8 text of a wide format whose descriptor has a reader
 // from UTF-8: one pass, no decoded copy. `units` is the text's length in
-// UTF-16 units, for which the workspace must hold ScratchSize(units) bytes.
-// False, with the pivot unspecified, when the format has no such reader, the
-// text is not strict UTF-8 without NUL, or the memory for the foreign text
-// is not there: the caller then decodes the text and reads that.
+// UTF-16 units (Utf16Length), for which the workspace must hold
+// ScratchSize(units) bytes. Returns false, with the pivot unspecified, when
+// the format has no such reader, the text is not strict UTF-8 without NUL,
+// or the memory for the foreign text is not there: the caller then decodes
+// the text and reads that.
 bool ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
                   Format in, std::string_view text, long long units);
 

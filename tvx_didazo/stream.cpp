@@ -158,12 +158,14 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     bool readFromUtf8 = false;
     std::size_t n = text.size();
     if (IsWide(from) && tvx::Descriptor(from).readUtf8 && text.size() <= kMaxBlockUnits) {
+        // Sized by the units the text holds, counted first: sized by the
+        // bytes, the buffers would be about three times as large for Telugu.
         const std::size_t units = tvx::Utf16Length(text);
         const int size = tvx::ScratchSize(static_cast<long long>(units));
         if (size > worker.workspace.size() && !worker.workspace.Grow(size)) throw std::bad_alloc();
         readFromUtf8 = tvx::ReadUtf8With(module, properties, worker.workspace, from, text,
                                          static_cast<long long>(units));
-        n = units;
+        if (readFromUtf8) n = units;
     }
     const void* input = nullptr;
     if (readFromUtf8) {
