@@ -503,7 +503,9 @@ int RunDriver(const In* input, int length, Out* output, int capacity, Step&& ste
 // terminator would not fit in `room`; `produced` is what it wrote. A run
 // that covers nothing returns 0 and leaves the place to `step`. It never
 // drops a character, so when its pieces are those `step` would make, the
-// output, the foreign text and the result are those of RunDriver.
+// output, the foreign text and the result are those of RunDriver. A run may
+// use the kFastRoom units after what it produced as scratch, so units after
+// the terminator, within the capacity, are left undefined.
 template <int kFastRoom, class In, class Out, class Fast, class Step, class Finish>
 int RunDriverWithFastRun(const In* input, int length, Out* output, int capacity, Fast&& fast,
                          Step&& step, Finish&& finish, ForeignText* foreign = nullptr) {
