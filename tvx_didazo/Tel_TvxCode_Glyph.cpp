@@ -1501,6 +1501,10 @@ struct Tel_TvxCode_Glyph::CompiledWriter {
     std::vector<Head> headRows;       // by head entry
     std::vector<Vattu> vattuRows;     // by vattu entry
     std::vector<Syllable> syllables;  // head entry * slots + slot
+    // The head entry of a code that is a head of one code before any vowel
+    // (0: none): one consonant and its vowel, the commonest cluster, is
+    // drawn from two reads.
+    std::array<std::uint16_t, 256> headBeforeVowel{};
 };
 
 // The reader's tables: a trie over every glyph string of the independent
@@ -1511,7 +1515,14 @@ struct Tel_TvxCode_Glyph::CompiledReader {
     // Sixteen bytes, so that a state's unit is found with a shift.
     struct alignas(16) Unit {
         // Letters and symbols are read in one pass; the rest on their own.
-        enum Kind : std::uint8_t { kLetter = 0, kSymbol, kAccent, kNothing, kByReference };
+        enum Kind : std::uint8_t {
+            kLetter = 0,
+            kSymbol,
+            kAccent,
+            kControl,  // a run of control bytes, copied
+            kNothing,
+            kByReference
+        };
         Kind kind = kNothing;
         std::uint8_t consumed = 0;    // glyph bytes of the row
         std::uint8_t headLength = 0;  // a cluster's head, before its vowel
@@ -1593,6 +1604,22 @@ std::unique_ptr<const Tel_TvxCode_Glyph::CompiledWriter> Tel_TvxCode_Glyph::Comp
         w.vattuRows.push_back(vattu);
     }
 
+    for (int code = 1; code < 256; ++code) {
+        std::uint16_t entry = 0;
+        for (int vowel = 1; vowel < 256; ++vowel) {
+            if (w.vowelSlot[vowel] == CompiledWriter::kNoVowel) continue;
+            const unsigned char input[] = {static_cast<unsigned char>(code),
+                                           static_cast<unsigned char>(vowel), 0};
+            const std::uint16_t found = w.heads.Find(input);
+            const SConversionByte2Byte* row = w.heads.rows()[found];
+            if (found == 0 || row->fromLength != 1 || (entry != 0 && found != entry)) {
+                entry = 0;
+                break;
+            }
+            entry = found;
+        }
+        w.headBeforeVowel[code] = entry;
+    }
     const int columns = w.slots + 1;
     for (const SConversionByte2Byte* row : w.heads.rows()) {
         CompiledWriter::Head head;
@@ -1763,6 +1790,15 @@ std::unique_ptr<const Tel_TvxCode_Glyph::CompiledReader> Tel_TvxCode_Glyph::Comp
         }
     }
     for (int byte = 0; byte < 256; ++byte) r.root[byte] = stateOf[children[0][byte]];
+    // A control byte that starts no row starts a control run.
+    for (int byte = 1; byte < int(kFirstPrintable); ++byte) {
+        if (r.root[byte] != 0 || longSymbol[byte] || r.symbolCode[byte] != 0) continue;
+        if (r.units.size() >= 0xFFFF) return nullptr;
+        Unit unit;
+        unit.kind = Unit::kControl;
+        r.root[byte] = static_cast<std::uint16_t>(r.units.size());
+        r.units.push_back(unit);
+    }
     // A byte that starts no string but is a symbol gets a leaf of its own.
     for (int byte = 1; byte < 256; ++byte) {
         const unsigned char symbol = r.symbolCode[byte];
@@ -1851,8 +1887,18 @@ int Tel_TvxCode_Glyph::WriteFast(const CompiledWriter& w, const unsigned char* c
             produced = glyphs.length;
             return 1;
         }
-        case CompiledWriter::kCluster:
-            break;
+        case CompiledWriter::kCluster: {
+            const std::uint8_t slot = w.vowelSlot[code[1]];
+            const std::uint16_t headEntry = w.headBeforeVowel[first];
+            if (slot == CompiledWriter::kNoVowel || headEntry == 0) break;
+            if (IsAccentCode(code[2])) return 0;
+            const CompiledWriter::Syllable& syllable =
+                w.syllables[std::size_t(headEntry) * std::size_t(w.slots + 1) + slot];
+            if (syllable.byReference) return 0;
+            std::memcpy(out, syllable.glyphs.units, ShortText::kCapacity);
+            produced = syllable.glyphs.length;
+            return 2;
+        }
         default:
             return 0;
     }
@@ -1998,6 +2044,17 @@ int Tel_TvxCode_Glyph::ReadFast(const CompiledReader& r, ReadState& state,
     unsigned char* to = out;
 
     if (unit.kind > Unit::kSymbol) {
+        if (unit.kind == Unit::kControl) {
+            // Releases the held accent before it, and leaves a new text's state.
+            if (pending) *to++ = pending;
+            int run = 0;
+            while (run < 31 && glyphs[run] != 0 && glyphs[run] < kFirstPrintable) {
+                *to++ = glyphs[run++];
+            }
+            state = ReadState{};
+            produced = static_cast<int>(to - out);
+            return run;
+        }
         unsigned char symbol = unit.code.units[0];
         if (unit.kind == Unit::kByReference) return 0;
         if (unit.kind == Unit::kNothing) {
