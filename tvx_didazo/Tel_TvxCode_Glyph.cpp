@@ -1954,7 +1954,7 @@ int Tel_TvxCode_Glyph::ReadPiece(ReadState& state, const unsigned char* glyphs,
         unsigned char units[kFastRoom];
         int produced = 0;
         if (const int consumed =
-                ReadFastChecked(*compiledReader_, state, glyphs, units, produced)) {
+                ReadFastChecked(*compiledReader_, state, glyphs, nullptr, units, produced)) {
             piece.append(ByteView(units, std::size_t(produced)));
             return consumed;
         }
@@ -1963,25 +1963,32 @@ int Tel_TvxCode_Glyph::ReadPiece(ReadState& state, const unsigned char* glyphs,
 }
 
 int Tel_TvxCode_Glyph::ReadFastChecked(const CompiledReader& compiled, ReadState& state,
-                                       const unsigned char* glyphs, unsigned char* out,
-                                       int& produced) const {
+                                       const unsigned char* glyphs, const unsigned char* end,
+                                       unsigned char* out, int& produced) const {
     if constexpr (kCheckLookups) {
         const ReadState before = state;
-        const int consumed = ReadFast(compiled, state, glyphs, out, produced);
+        const int consumed = ReadFast(compiled, state, glyphs, end, out, produced);
         if (consumed == 0) {
             if (!(state == before)) LookupMismatch("ANSI reader step");
             return 0;
         }
+        // As many reference steps as the compiled step took pieces.
         ReadState referenceState = before;
         GlyphPiece reference;
-        const int referenceConsumed = ReadPieceReference(referenceState, glyphs, reference);
+        int referenceConsumed = 0;
+        while (referenceConsumed < consumed) {
+            const int taken =
+                ReadPieceReference(referenceState, glyphs + referenceConsumed, reference);
+            if (taken <= 0) break;
+            referenceConsumed += taken;
+        }
         if (consumed != referenceConsumed || !(state == referenceState) || reference.dropped() ||
             ByteView(out, std::size_t(produced)) != reference.view()) {
             LookupMismatch("ANSI reader step");
         }
         return consumed;
     }
-    return ReadFast(compiled, state, glyphs, out, produced);
+    return ReadFast(compiled, state, glyphs, end, out, produced);
 }
 
 int Tel_TvxCode_Glyph::ReadRun(const CompiledReader& compiled, ReadState& state,
@@ -1995,7 +2002,7 @@ int Tel_TvxCode_Glyph::ReadRun(const CompiledReader& compiled, ReadState& state,
     unsigned char* const last = out + (room - kFastRoom - 1);
     while (at < end && to < last) {
         int piece = 0;
-        const int taken = ReadFastChecked(compiled, local, at, to, piece);
+        const int taken = ReadFastChecked(compiled, local, at, end, to, piece);
         if (taken == 0) break;
         at += taken;
         to += piece;
@@ -2011,8 +2018,8 @@ int Tel_TvxCode_Glyph::ReadRun(const CompiledReader& compiled, ReadState& state,
 // AI prefix's TA form, control bytes and bytes that start nothing are left
 // to the reference.
 int Tel_TvxCode_Glyph::ReadFast(const CompiledReader& r, ReadState& state,
-                                const unsigned char* glyphs, unsigned char* out,
-                                int& produced) const {
+                                const unsigned char* glyphs, const unsigned char* end,
+                                unsigned char* out, int& produced) const {
     using Unit = CompiledReader::Unit;
     constexpr int kShift = CompiledReader::kClassShift;
     const unsigned char first = glyphs[0];
@@ -2111,8 +2118,19 @@ int Tel_TvxCode_Glyph::ReadFast(const CompiledReader& r, ReadState& state,
     *to = pending;
     to += pending != 0;
     state.pendingAccent = 0;
-    state.previousUnitDead = unit.dead;
-    state.currentUnitDead = unit.dead;
+    bool dead = unit.dead;
+    // The symbol after it, mostly the space between words, as its own
+    // piece would give it.
+    if (end != nullptr && glyphs + index < end) {
+        const Unit& after = r.units[r.root[glyphs[index]]];
+        if (after.kind == Unit::kSymbol) {
+            *to++ = after.code.units[0];
+            ++index;
+            dead = false;
+        }
+    }
+    state.previousUnitDead = dead;
+    state.currentUnitDead = dead;
     produced = static_cast<int>(to - out);
     return index;
 }

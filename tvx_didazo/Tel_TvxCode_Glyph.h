@@ -153,13 +153,16 @@ class Tel_TvxCode_Glyph {
     static constexpr int kFastRoom = 64;
     int WriteFast(const CompiledWriter& compiled, const unsigned char* code, unsigned char* out,
                   int& produced) const;
+    // With `end`, the reader's step also takes a one-byte symbol that
+    // follows a letter and starts before `end`: two pieces in one.
     int ReadFast(const CompiledReader& compiled, ReadState& state, const unsigned char* glyphs,
-                 unsigned char* out, int& produced) const;
+                 const unsigned char* end, unsigned char* out, int& produced) const;
     // The same, compared with the reference step under kCheckLookups.
     int WriteFastChecked(const CompiledWriter& compiled, const unsigned char* code,
                          unsigned char* out, int& produced) const;
     int ReadFastChecked(const CompiledReader& compiled, ReadState& state,
-                        const unsigned char* glyphs, unsigned char* out, int& produced) const;
+                        const unsigned char* glyphs, const unsigned char* end, unsigned char* out,
+                        int& produced) const;
     // Fast steps one after another, as RunDriverWithFastRun runs them.
     int WriteRun(const CompiledWriter& compiled, const unsigned char* code, int available,
                  unsigned char* out, int room, int& produced) const;
