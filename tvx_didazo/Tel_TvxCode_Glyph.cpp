@@ -2030,20 +2030,19 @@ int Tel_TvxCode_Glyph::ReadFast(const CompiledReader& r, ReadState& state,
     // The walk's depth follows from the branches taken, which the processor
     // predicts; the bytes consumed, read from the unit, usually equal it,
     // so the next piece need not wait for that read.
+    // The pair table is 0 after a first byte without children, so it is read
+    // without asking first.
     std::uint32_t at = r.root[first];
     int depth = 1;
-    if (at <= r.lastInner) {
-        const std::uint16_t second =
-            r.pairs[(std::uint32_t(first) << kShift) | r.byteClass[glyphs[1]]];
-        if (second) {
-            at = second;
-            depth = 2;
-            while (at <= r.lastInner) {
-                const std::uint16_t child = r.next[(at << kShift) | r.byteClass[glyphs[depth]]];
-                if (!child) break;
-                at = child;
-                ++depth;
-            }
+    if (const std::uint16_t second =
+            r.pairs[(std::uint32_t(first) << kShift) | r.byteClass[glyphs[1]]]) {
+        at = second;
+        depth = 2;
+        while (at <= r.lastInner) {
+            const std::uint16_t child = r.next[(at << kShift) | r.byteClass[glyphs[depth]]];
+            if (!child) break;
+            at = child;
+            ++depth;
         }
     }
     const Unit& unit = r.units[at];
