@@ -494,4 +494,68 @@ int RunDriver(const In* input, int length, Out* output, int capacity, Step&& ste
         input, length, output, capacity, step, [](Piece<Out>&) {}, foreign);
 }
 
+// RunDriver with a fast run tried first at each place:
+// fast(const In* at, int available, Out* out, int room, int& produced) ->
+// units consumed. The run makes pieces one after another, each of at most
+// kFastRoom units written straight to `out`, and stops before a piece that
+// it does not cover, that would start at or past `available` (the units
+// left before the declared end), or after which kFastRoom units and the
+// terminator would not fit in `room`; `produced` is what it wrote. A run
+// that covers nothing returns 0 and leaves the place to `step`. It never
+// drops a character, so when its pieces are those `step` would make, the
+// output, the foreign text and the result are those of RunDriver. A run may
+// use the kFastRoom units after what it produced as scratch, so units after
+// the terminator, within the capacity, are left undefined.
+template <int kFastRoom, class In, class Out, class Fast, class Step, class Finish>
+int RunDriverWithFastRun(const In* input, int length, Out* output, int capacity, Fast&& fast,
+                         Step&& step, Finish&& finish, ForeignText* foreign = nullptr) {
+    if (capacity <= 0) return 0;
+    output[0] = 0;
+    const int n = EffectiveLength(input, length);
+    int position = 0;
+    int written = 0;
+    Piece<Out> piece;
+    while (position < n) {
+        if (capacity - written > kFastRoom) {
+            int produced = 0;
+            const int taken = fast(input + position, n - position, output + written,
+                                   capacity - written, produced);
+            if (taken > 0) {
+                written += produced;
+                position += taken;
+                continue;
+            }
+        }
+        piece.clear();
+        int consumed = step(input + position, piece);
+        if constexpr (sizeof(Out) == 1) {
+            if (foreign && static_cast<unsigned>(input[position]) >= 32 &&
+                (consumed <= 0 || piece.dropped()) && piece.push(static_cast<Out>(kForeignMark))) {
+                consumed = ForeignCharUnits(input + position);
+                foreign->Add(input + position, position, consumed);
+            }
+        }
+        if (consumed <= 0) consumed = 1;
+        if (written + piece.length() + 1 > capacity) break;
+        CopyUnits(piece.data(), piece.length(), output + written);
+        written += piece.length();
+        position += consumed;
+    }
+    piece.clear();
+    finish(piece);
+    if (!piece.empty() && written + piece.length() + 1 <= capacity) {
+        CopyUnits(piece.data(), piece.length(), output + written);
+        written += piece.length();
+    }
+    output[written] = 0;
+    return position;
+}
+
+template <int kFastRoom, class In, class Out, class Fast, class Step>
+int RunDriverWithFastRun(const In* input, int length, Out* output, int capacity, Fast&& fast,
+                         Step&& step) {
+    return RunDriverWithFastRun<kFastRoom>(input, length, output, capacity, fast, step,
+                                           [](Piece<Out>&) {});
+}
+
 }  // namespace tvx

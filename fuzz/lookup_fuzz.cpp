@@ -14,7 +14,11 @@
 //   fused step gives what the reference step gives: units consumed, output
 //   and whether a character was dropped;
 // - at every position of the text read as bytes, the ANSI reader's merged
-//   syllable index gives what the search over every syllable table gives.
+//   syllable index gives what the search over every syllable table gives;
+// - at every position of the text read as bytes, the ANSI reader's compiled
+//   step gives what the reference step gives, from the state the reference
+//   reached there and from a fresh one (units consumed, output, dropped,
+//   state after), and so does the ANSI writer's on the text as TVXCODE.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -118,6 +122,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TVX_FUZZ_CHECK(std::basic_string<unsigned char>(compiled) ==
                            std::basic_string<unsigned char>(reference),
                        context);
+    }
+
+    const tvx::Tel_TvxCode_Glyph& glyph = module.glyph;
+    tvx::Tel_TvxCode_Glyph::ReadState carried;
+    std::size_t nextPiece = 0;
+    for (std::size_t at = 0; at < code.narrow.size(); ++at) {
+        tvx::Tel_TvxCode_Glyph::ReadState fresh;
+        for (auto* state : {&fresh, at == nextPiece ? &carried : nullptr}) {
+            if (!state) continue;
+            tvx::Tel_TvxCode_Glyph::ReadState referenceState = *state;
+            tvx::Piece<unsigned char> compiled;
+            tvx::Piece<unsigned char> reference;
+            const int consumed = glyph.ReadPiece(*state, glyphs + at, compiled);
+            const int referenceConsumed =
+                glyph.ReadPieceReference(referenceState, glyphs + at, reference);
+            TVX_FUZZ_CHECK(consumed == referenceConsumed, context);
+            TVX_FUZZ_CHECK(compiled.view() == reference.view(), context);
+            TVX_FUZZ_CHECK(compiled.dropped() == reference.dropped(), context);
+            TVX_FUZZ_CHECK(*state == referenceState, context);
+            if (state == &carried) nextPiece = at + std::size_t(consumed > 0 ? consumed : 1);
+        }
+        tvx::Piece<unsigned char> compiled;
+        tvx::Piece<unsigned char> reference;
+        TVX_FUZZ_CHECK(glyph.WritePiece(glyphs + at, compiled) ==
+                           glyph.WritePieceReference(glyphs + at, reference),
+                       context);
+        TVX_FUZZ_CHECK(compiled.view() == reference.view(), context);
+        TVX_FUZZ_CHECK(compiled.dropped() == reference.dropped(), context);
     }
     return 0;
 }

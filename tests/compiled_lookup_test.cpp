@@ -5,6 +5,7 @@
 // matter, and every word of the hunspell-te dictionary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -319,6 +320,227 @@ TEST(CompiledLookup, NormaliserMatchesTheDriverLoop) {
         KA,    NUKTA, CA,         NUKTA, NUMBER_THOUSAND, OM, VOCALIC_L,
         NUKTA, A,     NUMBER_TEN, '\t',  NUMBER_HUNDRED,  WA};
     for (int capacity = 0; capacity < 40; ++capacity) check(text, capacity);
+}
+
+// --- The ANSI reader's and writer's compiled steps --------------------------
+
+using Bytes = std::basic_string<unsigned char>;
+
+Bytes ToBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// The hunspell-te words in one text, in TVXCODE and in ANSI glyphs.
+const Bytes& HunspellIn(tvx_didazo::Format format) {
+    static const auto texts = [] {
+        const std::u16string text = Joined(test::LoadHunspellWords());
+        std::vector<Bytes> converted;
+        for (auto to : {tvx_didazo::Format::TvxCode, tvx_didazo::Format::Ansi}) {
+            converted.push_back(
+                ToBytes(tvx_didazo::ConvertToNarrow(tvx_didazo::Format::Unicode, text, to)));
+        }
+        return converted;
+    }();
+    return texts[format == tvx_didazo::Format::TvxCode ? 0 : 1];
+}
+
+using ReadState = Tel_TvxCode_Glyph::ReadState;
+
+// Every state a reader step can start in.
+std::vector<ReadState> ReaderStates() {
+    std::vector<ReadState> states;
+    for (bool previousDead : {false, true}) {
+        for (bool currentDead : {false, true}) {
+            for (unsigned char pending : {0, int(ACCENT_1), int(ACCENT_7)}) {
+                states.push_back({previousDead, currentDead, pending});
+            }
+        }
+    }
+    return states;
+}
+
+// One reader step, compiled and reference, from the same state. Returns the
+// state after it.
+ReadState CheckReaderStep(const unsigned char* glyphs, ReadState state) {
+    const Tel_TvxCode_Glyph& glyph = Module().glyph;
+    ReadState referenceState = state;
+    Piece<unsigned char> compiled;
+    Piece<unsigned char> reference;
+    const int consumed = glyph.ReadPiece(state, glyphs, compiled);
+    const int referenceConsumed = glyph.ReadPieceReference(referenceState, glyphs, reference);
+    EXPECT_EQ(consumed, referenceConsumed);
+    EXPECT_EQ(compiled.view(), reference.view());
+    EXPECT_EQ(compiled.dropped(), reference.dropped());
+    EXPECT_TRUE(state == referenceState);
+    return referenceState;
+}
+
+void CheckWriterStep(const unsigned char* code) {
+    const Tel_TvxCode_Glyph& glyph = Module().glyph;
+    Piece<unsigned char> compiled;
+    Piece<unsigned char> reference;
+    ASSERT_EQ(glyph.WritePiece(code, compiled), glyph.WritePieceReference(code, reference));
+    ASSERT_EQ(compiled.view(), reference.view());
+    ASSERT_EQ(compiled.dropped(), reference.dropped());
+}
+
+TEST(CompiledLookup, AnsiConverterIsCompiled) {
+    EXPECT_TRUE(Module().glyph.HasCompiledReader());
+    EXPECT_TRUE(Module().glyph.HasCompiledWriter());
+}
+
+TEST(CompiledLookup, AnsiReaderStepsMatchTheReference) {
+    const std::vector<ReadState> states = ReaderStates();
+    // Every string of two bytes, and of three with the bytes that continue
+    // clusters and long glyph strings, from every state.
+    const unsigned char thirds[] = {0x20, 0x62, 0xA2, 0xB1, 0xB5, 0xB9, 0xC0, 0xC5,
+                                    0xC6, 0xC7, 0xE5, 0xF1, 0xFB, 0xFD, 0xFE, 0x85};
+    for (unsigned a = 1; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; ++b) {
+            for (const ReadState& state : states) {
+                const unsigned char two[] = {static_cast<unsigned char>(a),
+                                             static_cast<unsigned char>(b), 0};
+                CheckReaderStep(two, state);
+                if (b == 0) continue;
+                for (unsigned char c : thirds) {
+                    const unsigned char three[] = {two[0], two[1], c, 0xB9, 0};
+                    CheckReaderStep(three, state);
+                }
+            }
+            if (::testing::Test::HasFailure()) FAIL() << "at " << a << " " << b;
+        }
+    }
+    // The hunspell-te words: along the text from piece to piece, and from
+    // every position in every state.
+    const Bytes& glyphs = HunspellIn(tvx_didazo::Format::Ansi);
+    ASSERT_FALSE(glyphs.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    ReadState state;
+    for (std::size_t at = 0; at < glyphs.size();) {
+        ReadState before = state;
+        Piece<unsigned char> piece;
+        const int consumed = Module().glyph.ReadPieceReference(before, glyphs.c_str() + at, piece);
+        state = CheckReaderStep(glyphs.c_str() + at, state);
+        at += std::size_t(consumed > 0 ? consumed : 1);
+    }
+    for (std::size_t at = 0; at < glyphs.size() && !::testing::Test::HasFailure(); ++at) {
+        for (const ReadState& start : states) CheckReaderStep(glyphs.c_str() + at, start);
+    }
+    // Random strings of the bytes the writer draws and of bytes it does not.
+    std::vector<unsigned char> alphabet(glyphs.begin(), glyphs.end());
+    std::sort(alphabet.begin(), alphabet.end());
+    alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
+    for (unsigned char extra : {0x01, 0x0A, 0x7F, 0xCC, 0xC5, 0xC6, 0xFD, 0xFE, 0x85, 0x8C})
+        alphabet.push_back(extra);
+    std::mt19937 random(20261224);
+    for (int i = 0; i < 200000 && !::testing::Test::HasFailure(); ++i) {
+        const Bytes text = RandomString(random, alphabet, 10);
+        CheckReaderStep(text.c_str(), states[random() % states.size()]);
+    }
+}
+
+TEST(CompiledLookup, AnsiWriterStepsMatchTheReference) {
+    // Every pair of codes, and every pair before the codes that continue or
+    // end a cluster: heads, vattus, vowels, accents, NUKTA, SSA.
+    const unsigned char thirds[] = {A,   U,  AI, VOCALIC_R, VOCALIC_RR, KA,       TA,    RA,
+                                    SSA, YA, PA, NUKTA,     ACCENT_1,   ACCENT_7, SPACE, '\n'};
+    for (unsigned a = 1; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned char two[] = {static_cast<unsigned char>(a),
+                                         static_cast<unsigned char>(b), 0};
+            CheckWriterStep(two);
+            if (b == 0) continue;
+            for (unsigned char c : thirds) {
+                const unsigned char three[] = {two[0], two[1], c, 0};
+                CheckWriterStep(three);
+            }
+        }
+    }
+    const Bytes& code = HunspellIn(tvx_didazo::Format::TvxCode);
+    ASSERT_FALSE(code.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    for (std::size_t at = 0; at < code.size(); ++at) CheckWriterStep(code.c_str() + at);
+    // Random clusters: heads, up to six consonants, vowels and accents.
+    std::vector<unsigned char> alphabet;
+    for (unsigned c = KA; c <= HA; ++c) alphabet.push_back(static_cast<unsigned char>(c));
+    for (unsigned c = A; c <= AU; ++c) alphabet.push_back(static_cast<unsigned char>(c));
+    for (unsigned char c : {NUKTA, ACCENT_1, ACCENT_4, SPACE, JOINER, NON_JOINER, WA})
+        alphabet.push_back(c);
+    std::mt19937 random(20261224);
+    for (int i = 0; i < 300000; ++i) {
+        const Bytes text = RandomString(random, alphabet, 8);
+        CheckWriterStep(text.c_str());
+    }
+}
+
+// The converter's whole-text runs against the driver loop over the reference
+// steps: every capacity of a short text, foreign text kept, and the
+// hunspell-te words. The fast runs may leave scratch bytes after the
+// terminator, inside the capacity; the texts are compared up to it.
+std::string TextOf(const std::vector<unsigned char>& out, int capacity) {
+    if (capacity <= 0) return {};
+    return std::string(reinterpret_cast<const char*>(out.data()));
+}
+
+TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriver) {
+    const Tel_TvxCode_Glyph& glyph = Module().glyph;
+    auto checkRead = [&](const Bytes& glyphs, int length, int capacity) {
+        std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+        std::vector<unsigned char> reference(out);
+        ForeignText foreign;
+        ForeignText referenceForeign;
+        const int consumed = glyph.ReadText(glyphs.c_str(), length, out.data(), capacity, &foreign);
+        ReadState state;
+        const int referenceConsumed = RunDriver(
+            glyphs.c_str(), length, reference.data(), capacity,
+            [&](const unsigned char* at, Piece<unsigned char>& piece) {
+                return glyph.ReadPieceReference(state, at, piece);
+            },
+            [&](Piece<unsigned char>& piece) {
+                if (state.pendingAccent) piece.push(state.pendingAccent);
+            },
+            &referenceForeign);
+        ASSERT_EQ(consumed, referenceConsumed) << "capacity " << capacity;
+        ASSERT_EQ(TextOf(out, capacity), TextOf(reference, capacity)) << "capacity " << capacity;
+        ASSERT_EQ(out[std::size_t(capacity)], 0xAA);
+        ASSERT_EQ(foreign.chars().size(), referenceForeign.chars().size())
+            << "capacity " << capacity;
+        for (std::size_t i = 0; i < foreign.chars().size(); ++i) {
+            ASSERT_EQ(foreign.chars()[i].offset, referenceForeign.chars()[i].offset);
+            ASSERT_EQ(foreign.Text(foreign.chars()[i]),
+                      referenceForeign.Text(referenceForeign.chars()[i]));
+        }
+    };
+    auto checkWrite = [&](const Bytes& code, int length, int capacity) {
+        std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+        std::vector<unsigned char> reference(out);
+        const int consumed = glyph.WriteText(code.c_str(), length, out.data(), capacity);
+        const int referenceConsumed =
+            RunDriver(code.c_str(), length, reference.data(), capacity,
+                      [&](const unsigned char* at, Piece<unsigned char>& piece) {
+                          return glyph.WritePieceReference(at, piece);
+                      });
+        ASSERT_EQ(consumed, referenceConsumed) << "capacity " << capacity;
+        ASSERT_EQ(TextOf(out, capacity), TextOf(reference, capacity)) << "capacity " << capacity;
+        ASSERT_EQ(out[std::size_t(capacity)], 0xAA);
+    };
+    const Bytes& glyphs = HunspellIn(tvx_didazo::Format::Ansi);
+    const Bytes& code = HunspellIn(tvx_didazo::Format::TvxCode);
+    ASSERT_FALSE(glyphs.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    // Accents, a foreign byte, a control run and markers among the syllables.
+    const Bytes shortGlyphs = glyphs.substr(0, 120) + Bytes{0x85, 0x4F, 0xB3, 0x43, 0x07, 0x0A,
+                                                            0x99, 0xFE, 0x86, 0x20, 0x8C};
+    const Bytes shortCode =
+        code.substr(0, 120) + Bytes{KA, ACCENT_1, TA, YA, VOCALIC_R, '\n', 0xF0, KA, SSA, AI};
+    for (int capacity = 0; capacity < 220; ++capacity) {
+        checkRead(shortGlyphs, -1, capacity);
+        checkWrite(shortCode, -1, capacity);
+    }
+    for (int length = 0; length < 140; ++length) {
+        checkRead(shortGlyphs, length, 400);
+        checkWrite(shortCode, length, 400);
+    }
+    const int size = static_cast<int>(glyphs.size() + code.size()) * 4 + 16;
+    checkRead(glyphs, -1, size);
+    checkWrite(code, -1, size);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "tvx_didazo/Tel_TvxCode_Glyph.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -866,6 +870,52 @@ void AddSyllableRow(const SyllableRow& row, Add&& add) {
     }
 }
 
+// Draws a cluster in visual order from its syllable's glyphs and its
+// subscripts, each closed by FE: what both writer steps do once the tables
+// have given the glyphs. `out` holds the syllable, the subscripts and one
+// marker; returns the bytes written.
+int DrawCluster(unsigned char head, unsigned char vowel, ByteView syllable, ByteView vattus,
+                unsigned char* out) {
+    unsigned char* const start = out;
+    auto put = [&out](ByteView text) { out = std::copy(text.begin(), text.end(), out); };
+    if (vattus.empty()) {
+        put(syllable);
+        return static_cast<int>(out - start);
+    }
+    const unsigned char firstVattu = vattus[0];
+    vattus.remove_suffix(1);
+    unsigned char marker = 0;
+    if (vowel == U && (head == VA || head == PA || head == PHA)) {
+        marker = Tel_TvxCode_Glyph::kMarkerFD;
+    } else if (vowel == VOCALIC_R || vowel == VOCALIC_RR) {
+        // The vowel sign of VOCALIC_R and VOCALIC_RR follows the subscripts.
+        const std::size_t split = syllable.empty() ? 0 : syllable.size() - 1;
+        put(syllable.substr(0, split));
+        put(vattus);
+        *out++ = Tel_TvxCode_Glyph::kMarkerFD;
+        put(syllable.substr(split));
+        return static_cast<int>(out - start);
+    } else if (vowel == AI) {
+        // With a TA subscript the AI prefix takes its other form. TSA and
+        // DZA draw the nukta mark ahead of the prefix; overwriting their
+        // first byte would lose the nukta and leave the prefix twice, so
+        // their glyphs stay as the table gives them.
+        const unsigned char first = syllable.empty() ? 0 : syllable[0];
+        const bool prefixFirst = first == kAiPrefix || first == kAiPrefixBeforeTa;
+        if (firstVattu == kTaVattu && prefixFirst) {
+            *out++ = kAiPrefixBeforeTa;
+            syllable.remove_prefix(1);
+            marker = Tel_TvxCode_Glyph::kMarkerFD;
+        } else {
+            marker = Tel_TvxCode_Glyph::kMarkerFE;
+        }
+    }
+    put(syllable);
+    if (marker) *out++ = marker;
+    put(vattus);
+    return static_cast<int>(out - start);
+}
+
 }  // namespace
 
 // --- Construction --------------------------------------------------------------
@@ -887,7 +937,11 @@ Tel_TvxCode_Glyph::Tel_TvxCode_Glyph() {
         AddEntry(kKaSsaSyllables, key, glyphs);
     });
     CompileSyllableGlyphs();
+    compiledWriter_ = CompileWriter();
+    compiledReader_ = CompileReader();
 }
+
+Tel_TvxCode_Glyph::~Tel_TvxCode_Glyph() = default;
 
 void Tel_TvxCode_Glyph::CompileSyllableGlyphs() {
     struct Entry {
@@ -938,6 +992,8 @@ void Tel_TvxCode_Glyph::AddEntry(Group group, ByteView key, ByteView glyphs) {
             return;
     }
     TableOfGroup(group)->Add(key, glyphs, kBothDirections, kOrdered);
+    compiledWriter_.reset();
+    compiledReader_.reset();
 }
 
 void Tel_TvxCode_Glyph::AddSyllable(ByteView key, ByteView glyphs) {
@@ -949,6 +1005,8 @@ void Tel_TvxCode_Glyph::AddSyllable(ByteView key, ByteView glyphs) {
         return;
     }
     consonantSyllables_[index].Add(key, glyphs, kBothDirections, kOrdered);
+    compiledWriter_.reset();
+    compiledReader_.reset();
 }
 
 // --- Look-ups ------------------------------------------------------------------
@@ -1068,9 +1126,22 @@ int Tel_TvxCode_Glyph::SearchSyllableTablesReference(const unsigned char* glyphs
 
 int Tel_TvxCode_Glyph::WriteText(const unsigned char* code, int length, unsigned char* out,
                                  int capacity) const {
-    return RunDriver(
-        code, length, out, capacity,
-        [this](const unsigned char* at, GlyphPiece& piece) { return WritePiece(at, piece); });
+    if (compiledWriter_) {
+        const CompiledWriter& compiled = *compiledWriter_;
+        return RunDriverWithFastRun<kFastRoom>(
+            code, length, out, capacity,
+            [this, &compiled](const unsigned char* at, int available, unsigned char* to, int room,
+                              int& produced) {
+                return WriteRun(compiled, at, available, to, room, produced);
+            },
+            [this](const unsigned char* at, GlyphPiece& piece) {
+                return WritePieceReference(at, piece);
+            });
+    }
+    return RunDriver(code, length, out, capacity,
+                     [this](const unsigned char* at, GlyphPiece& piece) {
+                         return WritePieceReference(at, piece);
+                     });
 }
 
 // One piece: the glyphs of the accent marks that follow the unit, then the
@@ -1080,7 +1151,7 @@ int Tel_TvxCode_Glyph::WriteText(const unsigned char* code, int length, unsigned
 // would not fit with the unit, the piece takes as many as fit and the rest
 // stay in the text: the next piece starts at the first of them and writes
 // them by the same rule, so every piece fits and no accent is lost.
-int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) const {
+int Tel_TvxCode_Glyph::WritePieceReference(const unsigned char* code, GlyphPiece& piece) const {
     GlyphPiece unit;
     int consumed = WriteUnit(code, unit);
     if (code[0] >= kFirstPrintable) {
@@ -1162,48 +1233,10 @@ int Tel_TvxCode_Glyph::WriteCluster(const unsigned char* code, GlyphPiece& glyph
         vowel ? FindSyllable(key) : deadConsonants_.FindForward(key);
     const int matched = syllableRow ? syllableRow->fromLength : 0;
     if (matched != keyLength) ReportAssert(kSourceUnit, kRecordClusterKeyNotConsumed, 0);
-    // A copy: the AI prefix may be drawn in its other form.
-    unsigned char syllable[kRowFieldSize];
-    const ByteView syllableText = TargetText(syllableRow);
-    syllableText.copy(syllable, syllableText.size());
-    syllable[syllableText.size()] = 0;
-    const ByteView syllableView(syllable, syllableText.size());
-
-    int split = -1;
-    unsigned char marker = 0;
-    if (!vattus.empty()) {
-        vattus.pop();
-        const unsigned char first = headView.empty() ? 0 : headView[0];
-        if (vowel == U && (first == VA || first == PA || first == PHA)) {
-            marker = kMarkerFD;
-        } else if (vowel == VOCALIC_R || vowel == VOCALIC_RR) {
-            split = syllableView.empty() ? 0 : static_cast<int>(syllableView.size()) - 1;
-        } else if (vowel == AI) {
-            // With a TA subscript the AI prefix takes its other form. TSA and
-            // DZA draw the nukta mark ahead of the prefix; overwriting their
-            // first byte would lose the nukta and leave the prefix twice, so
-            // their glyphs stay as the table gives them.
-            const bool prefixFirst = syllable[0] == kAiPrefix || syllable[0] == kAiPrefixBeforeTa;
-            if (vattus[0] == kTaVattu && prefixFirst) {
-                syllable[0] = kAiPrefixBeforeTa;
-                marker = kMarkerFD;
-            } else {
-                marker = kMarkerFE;
-            }
-        }
-    }
-
-    if (split >= 0) {
-        // The vowel sign of VOCALIC_R and VOCALIC_RR follows the subscripts.
-        glyphs.append(syllableView.substr(0, std::size_t(split)));
-        glyphs.append(vattus);
-        glyphs.push(kMarkerFD);
-        glyphs.append(syllableView.substr(std::size_t(split)));
-    } else {
-        glyphs.append(syllableView);
-        if (marker) glyphs.push(marker);
-        glyphs.append(vattus);
-    }
+    unsigned char drawn[Tel_TvxCode_Glyph::GlyphPiece::kCapacity + kRowFieldSize + 1];
+    const int drawnLength = DrawCluster(headView.empty() ? 0 : headView[0], vowel,
+                                        TargetText(syllableRow), vattus.view(), drawn);
+    glyphs.append(ByteView(drawn, std::size_t(drawnLength)));
     return position;
 }
 
@@ -1212,23 +1245,31 @@ int Tel_TvxCode_Glyph::WriteCluster(const unsigned char* code, GlyphPiece& glyph
 int Tel_TvxCode_Glyph::ReadText(const unsigned char* glyphs, int length, unsigned char* out,
                                 int capacity, ForeignText* foreign) const {
     ReadState state;
-    return RunDriver(
-        glyphs, length, out, capacity,
-        [this, &state](const unsigned char* at, GlyphPiece& piece) {
-            return ReadPiece(state, at, piece);
-        },
-        [&state](GlyphPiece& piece) {
-            if (state.pendingAccent) piece.push(state.pendingAccent);
-        },
-        foreign);
+    auto step = [this, &state](const unsigned char* at, GlyphPiece& piece) {
+        return ReadPieceReference(state, at, piece);
+    };
+    auto finish = [&state](GlyphPiece& piece) {
+        if (state.pendingAccent) piece.push(state.pendingAccent);
+    };
+    if (compiledReader_) {
+        const CompiledReader& compiled = *compiledReader_;
+        return RunDriverWithFastRun<kFastRoom>(
+            glyphs, length, out, capacity,
+            [this, &compiled, &state](const unsigned char* at, int available, unsigned char* to,
+                                      int room, int& produced) {
+                return ReadRun(compiled, state, at, available, to, room, produced);
+            },
+            step, finish, foreign);
+    }
+    return RunDriver(glyphs, length, out, capacity, step, finish, foreign);
 }
 
 // One piece: the unit's TVXCODE, with the held-back accent after it. An
 // accent glyph stands before its syllable, so it is held until the next unit
 // that is a letter or a sign has been written; a control run or a byte that
 // starts nothing releases it in place, and so does a second accent.
-int Tel_TvxCode_Glyph::ReadPiece(ReadState& state, const unsigned char* glyphs,
-                                 GlyphPiece& piece) const {
+int Tel_TvxCode_Glyph::ReadPieceReference(ReadState& state, const unsigned char* glyphs,
+                                          GlyphPiece& piece) const {
     if (glyphs[0] == kMarkerFE || glyphs[0] == kMarkerFD) return 1;
     GlyphPiece unit;
     const int consumed = ReadUnit(state, glyphs, unit);
@@ -1338,6 +1379,758 @@ int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs
     } else {
         state.currentUnitDead = true;
     }
+    return index;
+}
+
+// --- Compiled steps -------------------------------------------------------------
+
+namespace {
+
+// A glyph or code string short enough to be copied as one small block: the
+// fast steps copy all its units, as a fixed-size copy costs less than one of
+// the right length.
+struct ShortText {
+    static constexpr int kCapacity = 7;
+    std::uint8_t length = 0;
+    unsigned char units[kCapacity] = {};
+
+    // False when the text does not fit.
+    bool Assign(ByteView text) {
+        if (text.size() > std::size_t(kCapacity)) return false;
+        length = static_cast<std::uint8_t>(text.size());
+        text.copy(units, text.size());
+        return true;
+    }
+    ByteView view() const { return {units, length}; }
+};
+
+// A zero-terminated copy of a short string, for the look-ups that build the
+// compiled tables.
+struct Terminated {
+    unsigned char units[kRowFieldSize] = {};
+    explicit Terminated(ByteView text) { text.substr(0, kMaxRowUnits).copy(units, kMaxRowUnits); }
+    Terminated(unsigned char first, unsigned char second) : units{first, second} {}
+};
+
+// A table's forward look-up answered from the first two codes of the input:
+// every writer table whose keys are one or two codes long has this shape.
+// Entries name the rows by their place in rows(); 0 is no row.
+class TwoCodeIndex {
+  public:
+    // False when a key is longer than two codes.
+    bool Build(const CConversionByte2Byte& table) {
+        std::array<std::size_t, 256> longest{};
+        bool fits = true;
+        table.ForEachForward([&](ByteView key, ByteView) {
+            if (key.empty()) return;
+            longest[key[0]] = std::max(longest[key[0]], key.size());
+            if (key.size() > 2) fits = false;
+        });
+        if (!fits) return false;
+        for (int first = 1; first < 256; ++first) {
+            const auto code = static_cast<unsigned char>(first);
+            if (longest[code] == 0) continue;
+            if (longest[code] == 1) {
+                first_[code] = IdOf(table.FindForward(Terminated(code, 0).units));
+                continue;
+            }
+            const auto block = static_cast<std::uint16_t>(second_.size() / 256);
+            if (block >= kBySecond) return false;
+            first_[code] = static_cast<std::uint16_t>(kBySecond | block);
+            for (int second = 0; second < 256; ++second) {
+                const Terminated input(code, static_cast<unsigned char>(second));
+                second_.push_back(IdOf(table.FindForward(input.units)));
+            }
+        }
+        return rows_.size() < kBySecond;
+    }
+
+    // What FindForward gives for the input. The input has at least one code
+    // before its terminator.
+    std::uint16_t Find(const unsigned char* code) const {
+        const std::uint16_t entry = first_[code[0]];
+        if (entry & kBySecond) return second_[std::size_t(entry & ~kBySecond) * 256 + code[1]];
+        return entry;
+    }
+    const std::vector<const SConversionByte2Byte*>& rows() const { return rows_; }
+
+  private:
+    static constexpr std::uint16_t kBySecond = 0x8000;
+
+    std::uint16_t IdOf(const SConversionByte2Byte* row) {
+        if (!row) return 0;
+        const auto known = std::find(rows_.begin(), rows_.end(), row);
+        if (known != rows_.end()) return static_cast<std::uint16_t>(known - rows_.begin());
+        rows_.push_back(row);
+        return static_cast<std::uint16_t>(rows_.size() - 1);
+    }
+
+    std::array<std::uint16_t, 256> first_{};
+    std::vector<std::uint16_t> second_;
+    std::vector<const SConversionByte2Byte*> rows_{nullptr};
+};
+
+}  // namespace
+
+// The writer's tables: what each first code starts, the glyphs of the
+// one-code vowels and symbols, and every cluster head's syllables by vowel.
+struct Tel_TvxCode_Glyph::CompiledWriter {
+    enum Start : std::uint8_t { kByReference = 0, kVowel, kCluster, kSymbol };
+    static constexpr std::uint8_t kNoVowel = 0xFF;
+
+    struct Head {
+        unsigned char first = 0;  // the head's first code, which the shaping rules test
+        std::uint8_t length = 0;  // codes of the head
+    };
+    struct Vattu {
+        ShortText glyphs;
+        std::uint8_t length = 0;  // codes of the consonant
+        bool ra = false;          // RA, which joins a vattu before it
+    };
+    struct Syllable {
+        ShortText glyphs;
+        bool byReference = true;  // a key the tables do not answer in full
+    };
+
+    std::array<Start, 256> start{};
+    std::array<ShortText, 256> single{};        // a vowel's or a symbol's glyphs
+    std::array<std::uint8_t, 256> vowelSlot{};  // the syllable column, or kNoVowel
+    int slots = 0;                              // vowels, then one for no vowel
+    TwoCodeIndex heads;
+    TwoCodeIndex vattuIndex;
+    std::vector<Head> headRows;       // by head entry
+    std::vector<Vattu> vattuRows;     // by vattu entry
+    std::vector<Syllable> syllables;  // head entry * slots + slot
+    // The head entry of a code that is a head of one code before any vowel
+    // (0: none): one consonant and its vowel, the commonest cluster, is
+    // drawn from two reads.
+    std::array<std::uint16_t, 256> headBeforeVowel{};
+};
+
+// The reader's tables: a trie over every glyph string of the independent
+// vowels, the vowelless heads and the syllables, whose nodes hold what the
+// reference makes of input that ends its walk there; and the one-byte
+// vattus and symbols.
+struct Tel_TvxCode_Glyph::CompiledReader {
+    // Sixteen bytes, so that a state's unit is found with a shift.
+    struct alignas(16) Unit {
+        // Letters and symbols are read in one pass; the rest on their own.
+        enum Kind : std::uint8_t {
+            kLetter = 0,
+            kSymbol,
+            kAccent,
+            kControl,  // a run of control bytes, copied
+            kNothing,
+            kByReference
+        };
+        Kind kind = kNothing;
+        std::uint8_t consumed = 0;    // glyph bytes of the row
+        std::uint8_t headLength = 0;  // a cluster's head, before its vowel
+        bool cluster = false;         // vattus and vowel signs may follow
+        bool dead = false;            // a cluster without vowel
+        ShortText code;               // the vowel, the head and its vowel, or the symbol
+    };
+
+    // The state after the first byte; 0 is the state of no string.
+    std::array<std::uint16_t, 256> root{};
+    // Bytes after the first are mapped to classes; 0 continues no string.
+    std::array<std::uint8_t, 256> byteClass{};
+    static constexpr int kClassShift = 6;  // a block holds this many classes
+    // States 1 to lastInner have children, and a block in next at their own
+    // number; state 0, of no string, has the empty block 0; the states after
+    // lastInner are leaves.
+    std::uint32_t lastInner = 0;
+    std::vector<std::uint16_t> next;  // state << kClassShift | class -> state (0: none)
+    // The state after the first two bytes, by first byte << kClassShift |
+    // class of the second (0: the second continues no string): the first two
+    // steps of the walk in one read.
+    std::vector<std::uint16_t> pairs;
+    std::vector<Unit> units;                     // by state
+    std::array<unsigned char, 256> vattuCode{};  // 0: no vattu
+    // Whether a byte may continue a cluster after its head: a marker, a
+    // vattu or a vowel sign that the writer put after the vattus.
+    std::array<bool, 256> continuesCluster{};
+    std::array<unsigned char, 256> symbolCode{};  // 0: left to the reference
+};
+
+std::unique_ptr<const Tel_TvxCode_Glyph::CompiledWriter> Tel_TvxCode_Glyph::CompileWriter() const {
+    auto compiled = std::make_unique<CompiledWriter>();
+    CompiledWriter& w = *compiled;
+    if (!w.heads.Build(deadConsonants_) || !w.vattuIndex.Build(vattus_)) return nullptr;
+
+    // The vowel and symbol tables must answer from the first code alone.
+    bool oneCode = true;
+    auto singles = [&](const CConversionByte2Byte& table, CompiledWriter::Start start) {
+        table.ForEachForward([&](ByteView key, ByteView) {
+            if (key.size() != 1) {
+                oneCode = false;
+                return;
+            }
+            if (w.start[key[0]] != CompiledWriter::kByReference) return;
+            w.start[key[0]] = start;
+            if (!w.single[key[0]].Assign(TargetText(table.FindForward(Terminated(key).units)))) {
+                oneCode = false;
+            }
+        });
+    };
+    singles(independentVowels_, CompiledWriter::kVowel);
+    if (!oneCode) return nullptr;
+    w.vowelSlot.fill(CompiledWriter::kNoVowel);
+    for (int code = 0; code < 256; ++code) {
+        if (w.start[code] == CompiledWriter::kVowel) {
+            w.vowelSlot[code] = static_cast<std::uint8_t>(w.slots++);
+        }
+    }
+    // After the vowels, a code with a head row starts a cluster.
+    for (int code = 1; code < 256; ++code) {
+        const unsigned char input[] = {static_cast<unsigned char>(code), 0};
+        if (w.start[code] == CompiledWriter::kByReference && w.heads.Find(input) != 0) {
+            w.start[code] = CompiledWriter::kCluster;
+        }
+    }
+    // A cluster code whose second code makes no head goes to the reference,
+    // which also tries the symbols then.
+    singles(symbols_, CompiledWriter::kSymbol);
+    if (!oneCode) return nullptr;
+
+    for (const SConversionByte2Byte* row : w.vattuIndex.rows()) {
+        CompiledWriter::Vattu vattu;
+        if (row) {
+            const ByteView consonant = SourceText(row);
+            vattu.length = static_cast<std::uint8_t>(row->fromLength);
+            vattu.ra = consonant.size() == 1 && consonant[0] == RA;
+            if (!vattu.glyphs.Assign(TargetText(row))) return nullptr;
+        }
+        w.vattuRows.push_back(vattu);
+    }
+
+    for (int code = 1; code < 256; ++code) {
+        std::uint16_t entry = 0;
+        for (int vowel = 1; vowel < 256; ++vowel) {
+            if (w.vowelSlot[vowel] == CompiledWriter::kNoVowel) continue;
+            const unsigned char input[] = {static_cast<unsigned char>(code),
+                                           static_cast<unsigned char>(vowel), 0};
+            const std::uint16_t found = w.heads.Find(input);
+            const SConversionByte2Byte* row = w.heads.rows()[found];
+            if (found == 0 || row->fromLength != 1 || (entry != 0 && found != entry)) {
+                entry = 0;
+                break;
+            }
+            entry = found;
+        }
+        w.headBeforeVowel[code] = entry;
+    }
+    const int columns = w.slots + 1;
+    for (const SConversionByte2Byte* row : w.heads.rows()) {
+        CompiledWriter::Head head;
+        const ByteView headKey = SourceText(row);
+        head.first = headKey.empty() ? 0 : headKey[0];
+        head.length = static_cast<std::uint8_t>(row ? row->fromLength : 0);
+        w.headRows.push_back(head);
+        for (int slot = 0; slot < columns; ++slot) {
+            CompiledWriter::Syllable syllable;
+            unsigned char vowel = 0;
+            for (int code = 0; code < 256 && slot < w.slots; ++code) {
+                if (w.vowelSlot[code] == slot) vowel = static_cast<unsigned char>(code);
+            }
+            if (row && !headKey.empty()) {
+                Terminated key(headKey);
+                int keyLength = static_cast<int>(headKey.size());
+                if (vowel) key.units[keyLength++] = vowel;
+                key.units[keyLength] = 0;
+                const SConversionByte2Byte* found =
+                    vowel ? FindSyllable(key.units) : deadConsonants_.FindForward(key.units);
+                if (found && found->fromLength == keyLength &&
+                    syllable.glyphs.Assign(TargetText(found))) {
+                    syllable.byReference = false;
+                }
+            }
+            w.syllables.push_back(syllable);
+        }
+    }
+    return compiled;
+}
+
+std::unique_ptr<const Tel_TvxCode_Glyph::CompiledReader> Tel_TvxCode_Glyph::CompileReader() const {
+    using Unit = CompiledReader::Unit;
+    auto compiled = std::make_unique<CompiledReader>();
+    CompiledReader& r = *compiled;
+
+    // The vattus and the symbols must answer from the first byte alone.
+    bool oneByte = true;
+    vattus_.ForEachReverseInLookupOrder([&](const CConversionByte2Byte::ReverseRow& row) {
+        const ByteView consonant = row.target();
+        if (row.fromLength != 1 || consonant.empty() || consonant[0] == 0) {
+            oneByte = false;
+            return;
+        }
+        if (!r.vattuCode[row.from[0]]) r.vattuCode[row.from[0]] = consonant[0];
+    });
+    if (!oneByte) return nullptr;
+    for (int byte = 1; byte < 256; ++byte) {
+        r.continuesCluster[byte] = r.vattuCode[byte] != 0 || byte == kMarkerFE ||
+                                   byte == kMarkerFD || byte == kVowelSignR || byte == kVowelSignRR;
+    }
+    std::array<bool, 256> longSymbol{};
+    symbols_.ForEachReverseInLookupOrder([&](const CConversionByte2Byte::ReverseRow& row) {
+        if (row.fromLength != 1) longSymbol[row.from[0]] = true;
+    });
+    for (int byte = 1; byte < 256; ++byte) {
+        const auto glyph = static_cast<unsigned char>(byte);
+        if (longSymbol[glyph]) continue;
+        const ByteView code = TargetText(symbols_.FindReverse(Terminated(glyph, 0).units));
+        if (code.size() == 1 && code[0] >= kFirstPrintable) r.symbolCode[glyph] = code[0];
+    }
+
+    // The trie, built with a whole array of children per node; node 0 is
+    // the root (the empty string), which no walk ends at.
+    std::vector<std::array<std::uint16_t, 256>> children(1);
+    std::vector<std::basic_string<unsigned char>> strings(1);
+    auto insert = [&](ByteView glyphs) {
+        std::size_t node = 0;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            std::uint16_t& child = children[node][glyphs[i]];
+            if (!child) {
+                if (children.size() >= 0xFFFF) return false;
+                child = static_cast<std::uint16_t>(children.size());
+                children.emplace_back();
+                strings.emplace_back(glyphs.substr(0, i + 1));
+            }
+            node = children[node][glyphs[i]];
+        }
+        return true;
+    };
+    bool fits = true;
+    for (const CConversionByte2Byte* table :
+         {&independentVowels_, &deadConsonants_, &syllableGlyphs_}) {
+        table->ForEachReverseInLookupOrder([&](const CConversionByte2Byte::ReverseRow& row) {
+            if (!insert(row.source())) fits = false;
+        });
+    }
+    // The TA form of the AI prefix starts a cluster after it; the reference
+    // reads those.
+    const unsigned char prefix[] = {kAiPrefixBeforeTa};
+    if (!fits || !insert(ByteView(prefix, 1))) return nullptr;
+
+    // What the reference makes of a text that ends a walk at this node: the
+    // longest row of each table is a prefix of the node's string.
+    auto unitOf = [&](const std::basic_string<unsigned char>& glyphs) {
+        Unit unit;
+        if (glyphs.empty()) return unit;
+        unit.kind = Unit::kByReference;
+        if (glyphs[0] == kAiPrefixBeforeTa) return unit;
+        const unsigned char* text = glyphs.c_str();
+        ByteView code;
+        int consumed = 0;
+        if (const auto* vowel = independentVowels_.FindReverse(text)) {
+            code = TargetText(vowel);
+            consumed = vowel->fromLength;
+            unit.headLength = static_cast<std::uint8_t>(code.size());
+        } else if (const auto* dead = deadConsonants_.FindReverse(text)) {
+            code = TargetText(dead);
+            consumed = dead->fromLength;
+            unit.headLength = static_cast<std::uint8_t>(code.size());
+            unit.cluster = true;
+            unit.dead = true;
+        } else if (const auto* row = FindSyllableGlyphs(text)) {
+            code = TargetText(row);
+            consumed = row->fromLength;
+            if (code.size() < 2) return unit;
+            unit.headLength = static_cast<std::uint8_t>(code.size() - 1);
+            unit.cluster = true;
+        } else {
+            unit.kind = Unit::kNothing;
+            return unit;
+        }
+        if (code.empty() || unit.headLength == 0 || code[0] < kFirstPrintable ||
+            IsAccentCode(code[0]) || consumed > 255 || !unit.code.Assign(code)) {
+            return unit;
+        }
+        unit.kind = Unit::kLetter;
+        unit.consumed = static_cast<std::uint8_t>(consumed);
+        return unit;
+    };
+
+    // Bytes after the first, as classes.
+    int classes = 1;
+    for (std::size_t node = 1; node < children.size(); ++node) {
+        for (int byte = 0; byte < 256; ++byte) {
+            if (children[node][byte] && !r.byteClass[byte]) {
+                if (classes >= 255) return nullptr;
+                r.byteClass[byte] = static_cast<std::uint8_t>(classes++);
+            }
+        }
+    }
+    if (classes > (1 << CompiledReader::kClassShift)) return nullptr;
+
+    // States: the nodes with children first, then the leaves.
+    auto inner = [&](std::size_t node) {
+        return std::any_of(children[node].begin(), children[node].end(),
+                           [](std::uint16_t child) { return child != 0; });
+    };
+    std::vector<std::uint16_t> stateOf(children.size(), 0);
+    std::uint16_t states = 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t node = 1; node < children.size(); ++node) {
+            if (inner(node) == (pass == 0)) stateOf[node] = states++;
+        }
+        if (pass == 0) r.lastInner = states - 1u;
+    }
+    r.units.resize(states);
+    r.next.assign(std::size_t(r.lastInner + 1) << CompiledReader::kClassShift, 0);
+    for (std::size_t node = 1; node < children.size(); ++node) {
+        const std::uint16_t state = stateOf[node];
+        r.units[state] = unitOf(strings[node]);
+        if (state > r.lastInner) continue;
+        for (int byte = 0; byte < 256; ++byte) {
+            if (const std::uint16_t child = children[node][byte]) {
+                r.next[(std::size_t(state) << CompiledReader::kClassShift) | r.byteClass[byte]] =
+                    stateOf[child];
+            }
+        }
+    }
+    for (int byte = 0; byte < 256; ++byte) r.root[byte] = stateOf[children[0][byte]];
+    // A control byte that starts no row starts a control run.
+    for (int byte = 1; byte < int(kFirstPrintable); ++byte) {
+        if (r.root[byte] != 0 || longSymbol[byte] || r.symbolCode[byte] != 0) continue;
+        if (r.units.size() >= 0xFFFF) return nullptr;
+        Unit unit;
+        unit.kind = Unit::kControl;
+        r.root[byte] = static_cast<std::uint16_t>(r.units.size());
+        r.units.push_back(unit);
+    }
+    // A byte that starts no string but is a symbol gets a leaf of its own.
+    for (int byte = 1; byte < 256; ++byte) {
+        const unsigned char symbol = r.symbolCode[byte];
+        if (r.root[byte] != 0 || symbol == 0) continue;
+        if (r.units.size() >= 0xFFFF) return nullptr;
+        Unit unit;
+        unit.kind = IsAccentCode(symbol) ? Unit::kAccent : Unit::kSymbol;
+        unit.consumed = 1;
+        unit.code.Assign(ByteView(&symbol, 1));
+        r.root[byte] = static_cast<std::uint16_t>(r.units.size());
+        r.units.push_back(unit);
+    }
+    r.pairs.assign(std::size_t(256) << CompiledReader::kClassShift, 0);
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::uint16_t state = r.root[byte];
+        if (state == 0 || state > r.lastInner) continue;
+        for (int byteClass = 0; byteClass < (1 << CompiledReader::kClassShift); ++byteClass) {
+            r.pairs[(std::size_t(byte) << CompiledReader::kClassShift) | std::size_t(byteClass)] =
+                r.next[(std::size_t(state) << CompiledReader::kClassShift) |
+                       std::size_t(byteClass)];
+        }
+    }
+    return compiled;
+}
+
+int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) const {
+    if (compiledWriter_) {
+        unsigned char units[kFastRoom];
+        int produced = 0;
+        if (const int consumed = WriteFastChecked(*compiledWriter_, code, units, produced)) {
+            piece.append(ByteView(units, std::size_t(produced)));
+            return consumed;
+        }
+    }
+    return WritePieceReference(code, piece);
+}
+
+int Tel_TvxCode_Glyph::WriteFastChecked(const CompiledWriter& compiled, const unsigned char* code,
+                                        unsigned char* out, int& produced) const {
+    const int consumed = WriteFast(compiled, code, out, produced);
+    if constexpr (kCheckLookups) {
+        if (consumed > 0) {
+            GlyphPiece reference;
+            const int referenceConsumed = WritePieceReference(code, reference);
+            if (consumed != referenceConsumed || reference.dropped() ||
+                ByteView(out, std::size_t(produced)) != reference.view()) {
+                LookupMismatch("ANSI writer step");
+            }
+        }
+    }
+    return consumed;
+}
+
+int Tel_TvxCode_Glyph::WriteRun(const CompiledWriter& compiled, const unsigned char* code,
+                                int available, unsigned char* out, int room, int& produced) const {
+    const unsigned char* at = code;
+    const unsigned char* const end = code + available;
+    unsigned char* to = out;
+    unsigned char* const last = out + (room - kFastRoom - 1);
+    while (at < end && to < last) {
+        int piece = 0;
+        const int taken = WriteFastChecked(compiled, at, to, piece);
+        if (taken == 0) break;
+        at += taken;
+        to += piece;
+    }
+    produced = static_cast<int>(to - out);
+    return static_cast<int>(at - code);
+}
+
+// The common pieces: a one-code vowel or symbol, or a cluster of a head, up
+// to four vattus and a vowel, with no accent after it. Anything else, and a
+// cluster whose syllable the tables do not give in full, is left to the
+// reference.
+int Tel_TvxCode_Glyph::WriteFast(const CompiledWriter& w, const unsigned char* code,
+                                 unsigned char* out, int& produced) const {
+    const unsigned char first = code[0];
+    switch (w.start[first]) {
+        case CompiledWriter::kVowel:
+        case CompiledWriter::kSymbol: {
+            // Accents after the unit are drawn before it: the reference
+            // gathers them.
+            if (IsAccentCode(code[1])) return 0;
+            const ShortText& glyphs = w.single[first];
+            std::memcpy(out, glyphs.units, ShortText::kCapacity);
+            produced = glyphs.length;
+            return 1;
+        }
+        case CompiledWriter::kCluster: {
+            const std::uint8_t slot = w.vowelSlot[code[1]];
+            const std::uint16_t headEntry = w.headBeforeVowel[first];
+            if (slot == CompiledWriter::kNoVowel || headEntry == 0) break;
+            if (IsAccentCode(code[2])) return 0;
+            const CompiledWriter::Syllable& syllable =
+                w.syllables[std::size_t(headEntry) * std::size_t(w.slots + 1) + slot];
+            if (syllable.byReference) return 0;
+            std::memcpy(out, syllable.glyphs.units, ShortText::kCapacity);
+            produced = syllable.glyphs.length;
+            return 2;
+        }
+        default:
+            return 0;
+    }
+    const std::uint16_t headEntry = w.heads.Find(code);
+    if (!headEntry) return 0;
+    const CompiledWriter::Head& head = w.headRows[headEntry];
+    int position = head.length;
+    int slot = w.slots;
+    unsigned char vowel = 0;
+    // Each vattu's glyphs and its closing FE.
+    unsigned char vattus[kMaxVattuSymbols * (ShortText::kCapacity + 1) + ShortText::kCapacity];
+    int vattuLength = 0;
+    int vattuSymbols = 0;
+    while (code[position] != 0) {
+        const unsigned char next = code[position];
+        if (w.vowelSlot[next] != CompiledWriter::kNoVowel) {
+            vowel = next;
+            slot = w.vowelSlot[next];
+            ++position;
+            break;
+        }
+        if (vattuSymbols >= kMaxVattuSymbols) break;
+        const std::uint16_t vattuEntry = w.vattuIndex.Find(code + position);
+        if (!vattuEntry) break;
+        const CompiledWriter::Vattu& vattu = w.vattuRows[vattuEntry];
+        if (vattu.ra && vattuLength > 0) {
+            vattus[vattuLength - 1] = kRaVattuAfterVattu;
+        } else {
+            std::memcpy(vattus + vattuLength, vattu.glyphs.units, ShortText::kCapacity);
+            vattuLength += vattu.glyphs.length;
+        }
+        vattus[vattuLength++] = kMarkerFE;
+        position += vattu.length;
+        vattuSymbols += vattu.length;
+    }
+    if (IsAccentCode(code[position])) return 0;
+    const CompiledWriter::Syllable& syllable =
+        w.syllables[std::size_t(headEntry) * std::size_t(w.slots + 1) + std::size_t(slot)];
+    if (syllable.byReference) return 0;
+    if (vattuLength == 0) {
+        std::memcpy(out, syllable.glyphs.units, ShortText::kCapacity);
+        produced = syllable.glyphs.length;
+    } else {
+        produced = DrawCluster(head.first, vowel, syllable.glyphs.view(),
+                               ByteView(vattus, std::size_t(vattuLength)), out);
+    }
+    return position;
+}
+
+int Tel_TvxCode_Glyph::ReadPiece(ReadState& state, const unsigned char* glyphs,
+                                 GlyphPiece& piece) const {
+    if (compiledReader_) {
+        unsigned char units[kFastRoom];
+        int produced = 0;
+        if (const int consumed =
+                ReadFastChecked(*compiledReader_, state, glyphs, nullptr, units, produced)) {
+            piece.append(ByteView(units, std::size_t(produced)));
+            return consumed;
+        }
+    }
+    return ReadPieceReference(state, glyphs, piece);
+}
+
+int Tel_TvxCode_Glyph::ReadFastChecked(const CompiledReader& compiled, ReadState& state,
+                                       const unsigned char* glyphs, const unsigned char* end,
+                                       unsigned char* out, int& produced) const {
+    if constexpr (kCheckLookups) {
+        const ReadState before = state;
+        const int consumed = ReadFast(compiled, state, glyphs, end, out, produced);
+        if (consumed == 0) {
+            if (!(state == before)) LookupMismatch("ANSI reader step");
+            return 0;
+        }
+        // As many reference steps as the compiled step took pieces.
+        ReadState referenceState = before;
+        GlyphPiece reference;
+        int referenceConsumed = 0;
+        while (referenceConsumed < consumed) {
+            const int taken =
+                ReadPieceReference(referenceState, glyphs + referenceConsumed, reference);
+            if (taken <= 0) break;
+            referenceConsumed += taken;
+        }
+        if (consumed != referenceConsumed || !(state == referenceState) || reference.dropped() ||
+            ByteView(out, std::size_t(produced)) != reference.view()) {
+            LookupMismatch("ANSI reader step");
+        }
+        return consumed;
+    }
+    return ReadFast(compiled, state, glyphs, end, out, produced);
+}
+
+int Tel_TvxCode_Glyph::ReadRun(const CompiledReader& compiled, ReadState& state,
+                               const unsigned char* glyphs, int available, unsigned char* out,
+                               int room, int& produced) const {
+    // Local copies stay in registers through the loop.
+    ReadState local = state;
+    const unsigned char* at = glyphs;
+    const unsigned char* const end = glyphs + available;
+    unsigned char* to = out;
+    unsigned char* const last = out + (room - kFastRoom - 1);
+    while (at < end && to < last) {
+        int piece = 0;
+        const int taken = ReadFastChecked(compiled, local, at, end, to, piece);
+        if (taken == 0) break;
+        at += taken;
+        to += piece;
+    }
+    state = local;
+    produced = static_cast<int>(to - out);
+    return static_cast<int>(at - glyphs);
+}
+
+// The common pieces: an independent vowel, a syllable or vowelless head with
+// its vattus, markers and split vowel sign, or a one-byte symbol. The trie
+// walk stops where no string continues; the state there holds the unit. The
+// AI prefix's TA form, control bytes and bytes that start nothing are left
+// to the reference.
+int Tel_TvxCode_Glyph::ReadFast(const CompiledReader& r, ReadState& state,
+                                const unsigned char* glyphs, const unsigned char* end,
+                                unsigned char* out, int& produced) const {
+    using Unit = CompiledReader::Unit;
+    constexpr int kShift = CompiledReader::kClassShift;
+    const unsigned char first = glyphs[0];
+    if (first == kMarkerFE || first == kMarkerFD) {
+        produced = 0;
+        return 1;
+    }
+    // The walk's depth follows from the branches taken, which the processor
+    // predicts; the bytes consumed, read from the unit, usually equal it,
+    // so the next piece need not wait for that read.
+    // The pair table is 0 after a first byte without children, so it is read
+    // without asking first.
+    std::uint32_t at = r.root[first];
+    int depth = 1;
+    if (const std::uint16_t second =
+            r.pairs[(std::uint32_t(first) << kShift) | r.byteClass[glyphs[1]]]) {
+        at = second;
+        depth = 2;
+        while (at <= r.lastInner) {
+            const std::uint16_t child = r.next[(at << kShift) | r.byteClass[glyphs[depth]]];
+            if (!child) break;
+            at = child;
+            ++depth;
+        }
+    }
+    const Unit& unit = r.units[at];
+    const unsigned char pending = state.pendingAccent;
+    unsigned char* to = out;
+
+    if (unit.kind > Unit::kSymbol) {
+        if (unit.kind == Unit::kControl) {
+            // Releases the held accent before it, and leaves a new text's state.
+            if (pending) *to++ = pending;
+            int run = 0;
+            while (run < 31 && glyphs[run] != 0 && glyphs[run] < kFirstPrintable) {
+                *to++ = glyphs[run++];
+            }
+            state = ReadState{};
+            produced = static_cast<int>(to - out);
+            return run;
+        }
+        unsigned char symbol = unit.code.units[0];
+        if (unit.kind == Unit::kByReference) return 0;
+        if (unit.kind == Unit::kNothing) {
+            symbol = r.symbolCode[first];
+            if (!symbol) return 0;
+        }
+        state.currentUnitDead = false;
+        if (IsAccentCode(symbol)) {
+            if (pending) *to++ = pending;
+            state.pendingAccent = symbol;
+        } else {
+            state.previousUnitDead = false;
+            *to++ = symbol;
+            if (pending) *to++ = pending;
+            state.pendingAccent = 0;
+        }
+        produced = static_cast<int>(to - out);
+        return 1;
+    }
+
+    // A letter after a vowelless cluster keeps apart from it.
+    *to = NON_JOINER;
+    to += (unit.kind == Unit::kLetter) & state.previousUnitDead;
+    std::memcpy(to, unit.code.units, ShortText::kCapacity);
+    int index = depth;
+    if (unit.consumed != depth) index = unit.consumed;
+    if (unit.cluster && r.continuesCluster[glyphs[index]]) {
+        // Vattus, markers or a vowel sign follow the head.
+        to += unit.headLength;
+        unsigned char vowel = unit.dead ? 0 : unit.code.units[unit.headLength];
+        int vattuCount = 0;
+        for (;;) {
+            const unsigned char byte = glyphs[index];
+            if (byte == kMarkerFE || byte == kMarkerFD) {
+                ++index;
+            } else if (vattuCount < kMaxVattuSymbols && r.vattuCode[byte]) {
+                *to++ = r.vattuCode[byte];
+                ++vattuCount;
+                ++index;
+            } else if (byte == kVowelSignR && vowel == A) {
+                vowel = VOCALIC_R;
+                ++index;
+            } else if (byte == kVowelSignRR && vowel == A) {
+                vowel = VOCALIC_RR;
+                ++index;
+            } else {
+                break;
+            }
+        }
+        if (vowel) *to++ = vowel;
+    } else {
+        to += unit.code.length;
+    }
+    *to = pending;
+    to += pending != 0;
+    state.pendingAccent = 0;
+    bool dead = unit.dead;
+    // The symbol after it, mostly the space between words, as its own
+    // piece would give it.
+    if (end != nullptr && glyphs + index < end) {
+        const Unit& after = r.units[r.root[glyphs[index]]];
+        if (after.kind == Unit::kSymbol) {
+            *to++ = after.code.units[0];
+            ++index;
+            dead = false;
+        }
+    }
+    state.previousUnitDead = dead;
+    state.currentUnitDead = dead;
+    produced = static_cast<int>(to - out);
     return index;
 }
 

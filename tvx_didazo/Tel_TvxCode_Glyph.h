@@ -12,9 +12,15 @@
 // The tables are filled by the constructor and only read afterwards. Every
 // other operation is const and keeps its working state on the caller's
 // stack, so one converter serves any number of threads at once.
+//
+// The constructor also compiles the tables into direct-index steps for both
+// directions (a trie over the glyphs that start a syllable, arrays over the
+// first codes of a cluster); anything the compiled steps do not cover goes
+// to the reference steps, which probe the group tables in turn.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "common/conversion.h"
@@ -42,6 +48,7 @@ class Tel_TvxCode_Glyph {
     static constexpr unsigned char kMarkerFD = 0xFD;
 
     Tel_TvxCode_Glyph();
+    ~Tel_TvxCode_Glyph();
     // The syllable-table list refers to the converter's own tables.
     Tel_TvxCode_Glyph(const Tel_TvxCode_Glyph&) = delete;
     Tel_TvxCode_Glyph& operator=(const Tel_TvxCode_Glyph&) = delete;
@@ -69,6 +76,8 @@ class Tel_TvxCode_Glyph {
         bool previousUnitDead = false;  // the previous unit was a cluster without vowel
         bool currentUnitDead = false;   // the current cluster has no vowel
         unsigned char pendingAccent = 0;
+
+        bool operator==(const ReadState&) const = default;
     };
 
     // One unit at the start of the glyph text; its TVXCODE goes to `code`.
@@ -77,6 +86,20 @@ class Tel_TvxCode_Glyph {
     // One syllable with its vattus. Returns the glyph bytes consumed, 0 when
     // no cluster starts here.
     int ReadCluster(ReadState& state, const unsigned char* glyphs, GlyphPiece& code) const;
+
+    // --- Driver steps ------------------------------------------------------
+    // One piece of output: a unit with the accents moved around it. The
+    // compiled steps give exactly what the reference steps give (checked on
+    // every step under TVX_CHECK_LOOKUPS).
+
+    int WritePiece(const unsigned char* code, GlyphPiece& piece) const;
+    int WritePieceReference(const unsigned char* code, GlyphPiece& piece) const;
+    int ReadPiece(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
+    int ReadPieceReference(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
+    // Whether the compiled steps are in use. Rows added after construction
+    // leave them out of date, so adding one turns them off.
+    bool HasCompiledWriter() const { return compiledWriter_ != nullptr; }
+    bool HasCompiledReader() const { return compiledReader_ != nullptr; }
 
     // --- Table look-ups ----------------------------------------------------
     // Outputs hold kRowFieldSize bytes and are zero-terminated; on a miss
@@ -111,14 +134,40 @@ class Tel_TvxCode_Glyph {
     const CConversionByte2Byte* TableOfGroup(Group group) const;
     CConversionByte2Byte* TableOfGroup(Group group);
     const CConversionByte2Byte* SyllableTableOf(unsigned char consonant) const;
-    int WritePiece(const unsigned char* code, GlyphPiece& piece) const;
-    int ReadPiece(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
     // The syllable row of a whole syllable key, or null.
     const SConversionByte2Byte* FindSyllable(const unsigned char* key) const;
     // The first row of the merged syllable index whose glyphs start the text.
     const CConversionByte2Byte::ReverseRow* FindSyllableGlyphs(const unsigned char* glyphs) const;
     // Merges the syllable tables' reverse rows into syllableGlyphs_.
     void CompileSyllableGlyphs();
+
+    struct CompiledWriter;
+    struct CompiledReader;
+    // Build the compiled steps; null when the tables hold a shape they do
+    // not cover.
+    std::unique_ptr<const CompiledWriter> CompileWriter() const;
+    std::unique_ptr<const CompiledReader> CompileReader() const;
+    // The compiled steps write one piece of at most kFastRoom bytes to `out`
+    // and return the input bytes consumed; or 0, having written nothing and
+    // left the state as it was, to leave the place to the reference step.
+    static constexpr int kFastRoom = 64;
+    int WriteFast(const CompiledWriter& compiled, const unsigned char* code, unsigned char* out,
+                  int& produced) const;
+    // With `end`, the reader's step also takes a one-byte symbol that
+    // follows a letter and starts before `end`: two pieces in one.
+    int ReadFast(const CompiledReader& compiled, ReadState& state, const unsigned char* glyphs,
+                 const unsigned char* end, unsigned char* out, int& produced) const;
+    // The same, compared with the reference step under kCheckLookups.
+    int WriteFastChecked(const CompiledWriter& compiled, const unsigned char* code,
+                         unsigned char* out, int& produced) const;
+    int ReadFastChecked(const CompiledReader& compiled, ReadState& state,
+                        const unsigned char* glyphs, const unsigned char* end, unsigned char* out,
+                        int& produced) const;
+    // Fast steps one after another, as RunDriverWithFastRun runs them.
+    int WriteRun(const CompiledWriter& compiled, const unsigned char* code, int available,
+                 unsigned char* out, int room, int& produced) const;
+    int ReadRun(const CompiledReader& compiled, ReadState& state, const unsigned char* glyphs,
+                int available, unsigned char* out, int room, int& produced) const;
 
     CConversionByte2Byte independentVowels_;  // group 10
     CConversionByte2Byte vattus_;             // group 14
@@ -133,6 +182,9 @@ class Tel_TvxCode_Glyph {
     // first match is the answer of the search over all tables, found with one
     // probe run instead of one per table.
     CConversionByte2Byte syllableGlyphs_;
+
+    std::unique_ptr<const CompiledWriter> compiledWriter_;
+    std::unique_ptr<const CompiledReader> compiledReader_;
 };
 
 }  // namespace tvx
