@@ -5,8 +5,22 @@
 
 namespace tvx {
 
-void ChainedLookup::Compile(std::initializer_list<const CConversionByte2Byte*> tables) {
+const ChainedLookup::Row* ChainedLookup::FindIn(std::size_t table,
+                                                const unsigned char* input) const {
+    return direction_ == Direction::kForward ? tables_[table]->FindForward(input)
+                                             : tables_[table]->FindReverse(input);
+}
+
+const ChainedLookup::Row* ChainedLookup::FindReferenceIn(std::size_t table,
+                                                         const unsigned char* input) const {
+    return direction_ == Direction::kForward ? tables_[table]->FindForwardReference(input)
+                                             : tables_[table]->FindReverseReference(input);
+}
+
+void ChainedLookup::Compile(std::initializer_list<const CConversionByte2Byte*> tables,
+                            Direction direction) {
     tables_.assign(tables.begin(), tables.end());
+    direction_ = direction;
     head_.fill(0);
     blocks_.clear();
     answers_.assign(1, Match{});
@@ -15,9 +29,14 @@ void ChainedLookup::Compile(std::initializer_list<const CConversionByte2Byte*> t
     // Each first unit's rows, table after table, each table's in look-up order.
     std::array<std::vector<Match>, 256> candidates;
     for (std::size_t table = 0; table < tables_.size(); ++table) {
-        tables_[table]->ForEachForwardInLookupOrder([&](const Row& row) {
+        const auto collect = [&](const Row& row) {
             candidates[row.from[0]].push_back({&row, static_cast<int>(table)});
-        });
+        };
+        if (direction == Direction::kForward) {
+            tables_[table]->ForEachForwardInLookupOrder(collect);
+        } else {
+            tables_[table]->ForEachReverseInLookupOrder(collect);
+        }
     }
     for (std::size_t first = 0; first < 256; ++first) {
         std::vector<Match>& rows = candidates[first];
@@ -63,7 +82,7 @@ void ChainedLookup::Compile(std::initializer_list<const CConversionByte2Byte*> t
 
 ChainedLookup::Match ChainedLookup::FindInTurn(const unsigned char* input) const {
     for (std::size_t table = 0; table < tables_.size(); ++table) {
-        if (const Row* row = tables_[table]->FindForward(input)) {
+        if (const Row* row = FindIn(table, input)) {
             return {row, static_cast<int>(table)};
         }
     }
@@ -72,7 +91,7 @@ ChainedLookup::Match ChainedLookup::FindInTurn(const unsigned char* input) const
 
 ChainedLookup::Match ChainedLookup::FindReference(const unsigned char* input) const {
     for (std::size_t table = 0; table < tables_.size(); ++table) {
-        if (const Row* row = tables_[table]->FindForwardReference(input)) {
+        if (const Row* row = FindReferenceIn(table, input)) {
             return {row, static_cast<int>(table)};
         }
     }

@@ -17,6 +17,7 @@
 
 #include "common/conversion.h"
 #include "common/lookup_check.h"
+#include "common/pair_index.h"
 
 namespace tvx {
 
@@ -35,9 +36,13 @@ class ChainedLookup {
     ChainedLookup(const ChainedLookup&) = delete;
     ChainedLookup& operator=(const ChainedLookup&) = delete;
 
-    // Takes the tables in the order they are probed. Called again whenever
-    // a row is added to one of them; the tables must outlive the look-up.
-    void Compile(std::initializer_list<const CConversionByte2Byte*> tables);
+    enum class Direction { kForward, kReverse };
+
+    // Takes the tables in the order they are probed, and the direction in
+    // which they are looked up. Called again whenever a row is added to one
+    // of them; the tables must outlive the look-up.
+    void Compile(std::initializer_list<const CConversionByte2Byte*> tables,
+                 Direction direction = Direction::kForward);
 
     // The first forward row of the first table that has one starting the
     // zero-terminated input.
@@ -61,6 +66,14 @@ class ChainedLookup {
         if (answer == kUndecided) return std::nullopt;
         return answers_[answer];
     }
+    // The pair answer of a reader step that appends the codes of the row
+    // found and drops a printable character that no row starts with.
+    PairAnswer RowStepAnswer(unsigned char first, unsigned char second) const {
+        const auto match = Decided(first, second);
+        if (!match) return PairAnswer{};
+        if (match->row) return PairAnswer::Of(match->row->fromLength, match->row->target());
+        return FallbackPairAnswer(first, second);
+    }
     // The same for every input that starts with `first`.
     std::optional<Match> DecidedByFirst(unsigned char first) const {
         if (inTurn_ || (head_[first] & kBlockFlag)) return std::nullopt;
@@ -82,7 +95,11 @@ class ChainedLookup {
     // Each table's own look-up in turn.
     Match FindInTurn(const unsigned char* input) const;
 
+    const Row* FindIn(std::size_t table, const unsigned char* input) const;
+    const Row* FindReferenceIn(std::size_t table, const unsigned char* input) const;
+
     std::vector<const CConversionByte2Byte*> tables_;
+    Direction direction_ = Direction::kForward;
     // Per first unit: an answer, or kBlockFlag and the block of its second-unit array.
     std::array<std::uint16_t, 256> head_{};
     // Per second unit: an answer, or kUndecided.

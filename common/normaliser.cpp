@@ -1,5 +1,7 @@
 #include "common/normaliser.h"
 
+#include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -37,23 +39,38 @@ constexpr ByteRow kNormaliserRows[] = {
 
 NormaliserTable::NormaliserTable() {
     AddRows(kNormaliserRows);
+    for (unsigned code = 1; code < 256; ++code) passes_[code] = true;
+    ForEachForward([this](std::basic_string_view<unsigned char> key, auto) {
+        if (!key.empty() && key[0] >= kFirstPrintable) passes_[key[0]] = false;
+    });
 }
 
 namespace {
 // What the driver loop does with one-unit and one-row pieces, written out:
-// most codes pass unchanged, so no piece is made for them.
+// most codes pass unchanged, so they are copied a run at a time.
 int NormaliseDirectly(const NormaliserTable& table, const unsigned char* text, int length,
                       unsigned char* out, int capacity) {
     if (capacity <= 0) return 0;
-    const int n = EffectiveLength(text, length);
+    // Without a declared length the terminator ends the text, and runs stop
+    // at it: no separate pass measures the text.
+    const int n = length < 0 ? std::numeric_limits<int>::max() : EffectiveLength(text, length);
     int position = 0;
     int written = 0;
     while (position < n) {
+        // The loop stops before the first code that does not fit with the
+        // terminator.
+        const int room = capacity - 1 - written;
+        const int limit = n - position > room ? position + room : n;
+        int end = position;
+        while (end < limit && table.Passes(text[end])) ++end;
+        std::memcpy(out + written, text + position, std::size_t(end - position));
+        written += end - position;
+        position = end;
+        if (position >= n) break;
         const unsigned char code = text[position];
-        if (code >= kFirstPrintable) {
+        if (code == 0) break;
+        if (!table.Passes(code)) {
             if (const auto* row = table.FindForward(text + position)) {
-                // The loop stops before the first piece that does not fit
-                // with the terminator.
                 if (written + row->toLength + 1 > capacity) break;
                 for (int i = 0; i < row->toLength; ++i) out[written + i] = row->to[i];
                 written += row->toLength;
@@ -75,8 +92,7 @@ int NormaliserTable::ReadText(const unsigned char* text, int length, unsigned ch
     const int consumed = NormaliseDirectly(*this, text, length, out, capacity);
     if constexpr (kCheckLookups) {
         std::vector<unsigned char> reference(capacity > 0 ? std::size_t(capacity) : 1);
-        const int referenceConsumed =
-            ReadTextReference(text, length, reference.data(), capacity);
+        const int referenceConsumed = ReadTextReference(text, length, reference.data(), capacity);
         if (referenceConsumed != consumed ||
             (capacity > 0 && std::basic_string_view<unsigned char>(reference.data()) !=
                                  std::basic_string_view<unsigned char>(out))) {

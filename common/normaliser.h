@@ -3,6 +3,8 @@
 // passes everything else through unchanged, unknown bytes included.
 #pragma once
 
+#include <array>
+
 #include "common/conversion.h"
 
 namespace tvx {
@@ -18,6 +20,13 @@ class NormaliserTable : public CConversionByte2Byte {
     // ReadText's direct loop is checked against.
     int ReadTextReference(const unsigned char* text, int length, unsigned char* out,
                           int capacity) const;
+
+    // Whether the code is passed on unchanged whatever follows it: it is
+    // no terminator, and a control character or no row's key starts with it.
+    bool Passes(unsigned char code) const { return passes_[code]; }
+
+  private:
+    std::array<bool, 256> passes_{};
 };
 
 }  // namespace tvx

@@ -1,17 +1,18 @@
-// A reader step answered from the first two units of its input.
+// A reader step answered from the first units of its input.
 //
 // Most steps of the narrow readers are decided by the unit they start at
 // and the one after it: which key is there, how long it is, what codes it
 // gives. A pair index keeps that answer for every pair (one entry for a
 // first unit whose answer does not depend on the second), made at start-up
-// by asking the reader's own rules. A pair whose answer needs more of the
-// input, or a step that does more than append codes, is left undecided and
-// taken by the reader's step.
+// by asking the reader's own rules; a pair whose answer hangs on the unit
+// after it (a consonant's key and the virama key) keeps an answer for every
+// third unit. A step whose answer needs more of the input, or that does
+// more than append codes, is left undecided and taken by the reader's step.
 //
-// RunPairIndexed is the driver loop with that shortcut: a decided pair is
-// written straight to the output, any other place goes through the step
-// and a piece, as in RunDriver; the output and the units consumed are
-// those of RunDriver with the same step.
+// RunPairIndexed is the driver loop with that shortcut: a decided step is
+// written straight to the output, any other goes through the step and a
+// piece, as in RunDriver; the output and the units consumed are those of
+// RunDriver with the same step.
 #pragma once
 
 #include <array>
@@ -22,24 +23,32 @@
 
 #include "common/conversion.h"
 #include "common/lookup_check.h"
+#include "common/tvxcode.h"
 
 namespace tvx {
 
 struct PairAnswer {
     static constexpr int kCodes = 4;
-    std::uint8_t consumed = 0;  // 0: undecided
+    static constexpr std::uint8_t kByThirdUnit = 0xFF;
+    std::uint8_t consumed = 0;  // 0: undecided; kByThirdUnit: see thirdBlock
     std::uint8_t length = 0;    // codes written
-    std::uint8_t spare[2]{};
+    std::uint16_t thirdBlock = 0;
     unsigned char codes[kCodes]{};
 
     // An answer of `consumed` units writing `codes`, or undecided where the
     // codes do not fit.
     static PairAnswer Of(int consumed, std::basic_string_view<unsigned char> codes) {
         PairAnswer answer;
-        if (codes.size() > std::size_t(kCodes) || consumed <= 0 || consumed > 2) return answer;
+        if (codes.size() > std::size_t(kCodes) || consumed <= 0 || consumed > 3) return answer;
         answer.consumed = static_cast<std::uint8_t>(consumed);
         answer.length = static_cast<std::uint8_t>(codes.size());
         for (std::size_t i = 0; i < codes.size(); ++i) answer.codes[i] = codes[i];
+        return answer;
+    }
+    // The answer of a decider that needs the third unit.
+    static PairAnswer ByThirdUnit() {
+        PairAnswer answer;
+        answer.consumed = kByThirdUnit;
         return answer;
     }
     bool decided() const { return consumed != 0; }
@@ -48,18 +57,35 @@ struct PairAnswer {
     }
 };
 
+// What StepFallback does that a pair decides: a printable character is
+// dropped; a control character is a piece of its own when no control
+// character follows it. A longer run is left to the step.
+inline PairAnswer FallbackPairAnswer(unsigned char first, unsigned char second) {
+    if (first >= kFirstPrintable) return PairAnswer::Of(1, {});
+    if (first == 0 || (second != 0 && second < kFirstPrintable)) return {};
+    return PairAnswer::Of(1, {&first, 1});
+}
+
 class PairIndex {
   public:
-    // decide(first, second) -> PairAnswer: the step's answer at an input that
-    // starts with the two units, whatever follows them.
+    // decide(first, second, third) -> PairAnswer: the step's answer at an
+    // input that starts with the units given, whatever follows them. It is
+    // first asked with third = -1 (not known) and may answer ByThirdUnit(),
+    // to be asked again for every third unit.
     template <class Decide>
     void Build(Decide&& decide) {
         answers_.clear();
+        thirds_.clear();
         for (unsigned first = 0; first < 256; ++first) {
             std::array<PairAnswer, 256> row;
             for (unsigned second = 0; second < 256; ++second) {
-                row[second] =
-                    decide(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
+                const auto f = static_cast<unsigned char>(first);
+                const auto s = static_cast<unsigned char>(second);
+                PairAnswer answer = decide(f, s, -1);
+                if (answer.consumed == PairAnswer::kByThirdUnit) {
+                    answer = ThirdBlock(f, s, decide);
+                }
+                row[second] = answer;
             }
             bool same = true;
             for (const PairAnswer& answer : row) same = same && answer == row[0];
@@ -71,9 +97,9 @@ class PairIndex {
         }
     }
 
-    // The units a decided step consumes at the input, 0 where undecided. The
-    // loop's next position hangs on this alone, so it takes one load, apart
-    // from the codes.
+    // The units a decided pair consumes at the input, 0 where undecided,
+    // kByThirdUnit where the third unit decides. The loop's next position
+    // hangs on this alone, so it takes one load, apart from the codes.
     int ConsumedAt(const unsigned char* input) const {
         return consumed_[std::size_t(input[0]) << 8 | input[1]];
     }
@@ -85,18 +111,39 @@ class PairIndex {
         // no branch tells the two kinds apart.
         return answers_[head.base + (input[1] & head.mask)];
     }
+    // The answer by the third unit, for a pair whose answer says so (its
+    // second unit is then no terminator).
+    const PairAnswer& ByThird(const PairAnswer& pair, const unsigned char* input) const {
+        return thirds_[std::size_t(pair.thirdBlock) * 256 + input[2]];
+    }
 
   private:
+    template <class Decide>
+    PairAnswer ThirdBlock(unsigned char first, unsigned char second, Decide& decide) {
+        // Past the terminator there is no third unit; and a block number
+        // must fit its field.
+        if (second == 0 || thirds_.size() / 256 > 0xFFFF) return {};
+        PairAnswer pair = PairAnswer::ByThirdUnit();
+        pair.thirdBlock = static_cast<std::uint16_t>(thirds_.size() / 256);
+        for (int third = 0; third < 256; ++third) {
+            PairAnswer answer = decide(first, second, third);
+            if (answer.consumed == PairAnswer::kByThirdUnit) answer = {};
+            thirds_.push_back(answer);
+        }
+        return pair;
+    }
+
     struct Head {
         std::uint32_t base = 0;
         std::uint32_t mask = 0;
     };
     std::array<Head, 256> head_{};
     std::vector<PairAnswer> answers_ = std::vector<PairAnswer>(1);
+    std::vector<PairAnswer> thirds_;
     std::vector<std::uint8_t> consumed_ = std::vector<std::uint8_t>(256 * 256, 0);
 };
 
-// RunDriver without foreign text, taking decided pairs from `index` while
+// RunDriver without foreign text, taking decided steps from `index` while
 // `shortcutOpen()` holds (a step that holds text back closes it).
 template <class Step, class Finish, class Gate>
 int RunPairIndexed(const PairIndex& index, const unsigned char* input, int length,
@@ -109,16 +156,31 @@ int RunPairIndexed(const PairIndex& index, const unsigned char* input, int lengt
     int written = 0;
     Piece<unsigned char> piece;
     while (position < n) {
-        // With room for every code and the terminator, all the codes are
-        // stored at once; the ones past the answer's are overwritten by
-        // the next piece or the terminator, or left past the terminator.
-        const int decided = index.ConsumedAt(input + position);
+        int decided = index.ConsumedAt(input + position);
         if (decided != 0 && written + PairAnswer::kCodes < capacity && shortcutOpen()) {
-            const PairAnswer& answer = index.At(input + position);
-            std::memcpy(output + written, answer.codes, PairAnswer::kCodes);
-            written += answer.length;
-            position += decided;
-            continue;
+            const PairAnswer* answer = &index.At(input + position);
+            if (decided == PairAnswer::kByThirdUnit) {
+                answer = &index.ByThird(*answer, input + position);
+                decided = answer->consumed;
+            }
+            if (decided != 0) {
+                // All the codes at once: the ones past the answer's are
+                // overwritten by the next piece or the terminator, or left
+                // past the terminator.
+                std::memcpy(output + written, answer->codes, PairAnswer::kCodes);
+                written += answer->length;
+                // A branch with a constant on each side, not an add: the
+                // processor runs ahead on the guess of a one-unit step
+                // instead of waiting for the answer's load.
+                if (decided == 1) [[likely]] {
+                    ++position;
+                } else if (decided == 2) {
+                    position += 2;
+                } else {
+                    position += 3;
+                }
+                continue;
+            }
         }
         piece.clear();
         int consumed = step(input + position, piece);
@@ -139,6 +201,14 @@ int RunPairIndexed(const PairIndex& index, const unsigned char* input, int lengt
     return position;
 }
 
+template <class Step>
+int RunPairIndexed(const PairIndex& index, const unsigned char* input, int length,
+                   unsigned char* output, int capacity, Step&& step) {
+    return RunPairIndexed(
+        index, input, length, output, capacity, step, [](Piece<unsigned char>&) {},
+        [] { return true; });
+}
+
 // Under kCheckLookups, compares a shortcut loop's output and consumption
 // with what reference(out) writes and returns: the driver loop over the
 // reference step.
@@ -156,14 +226,6 @@ void CheckPairIndexed(const char* where, const unsigned char* output, int consum
     } else {
         (void)where, (void)output, (void)consumed, (void)capacity, (void)reference;
     }
-}
-
-template <class Step>
-int RunPairIndexed(const PairIndex& index, const unsigned char* input, int length,
-                   unsigned char* output, int capacity, Step&& step) {
-    return RunPairIndexed(
-        index, input, length, output, capacity, step, [](Piece<unsigned char>&) {},
-        [] { return true; });
 }
 
 }  // namespace tvx

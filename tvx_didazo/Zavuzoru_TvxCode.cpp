@@ -124,12 +124,8 @@ void Zavuzoru_TvxCode::Add(GroupSelector selector, const ByteRow* rows, std::siz
         table->Add(rows[i].key.view(), rows[i].value.view(), direction, kOrdered);
     }
     spellings_.Compile({&special_, &vowels_, &consonants_, &other_});
-    pairs_.Build([this](unsigned char first, unsigned char second) {
-        const auto match = spellings_.Decided(first, second);
-        if (!match) return PairAnswer{};
-        if (match->row) return PairAnswer::Of(match->row->fromLength, match->row->target());
-        // A run of control characters is one piece: left to the step.
-        return first < kFirstPrintable ? PairAnswer{} : PairAnswer::Of(1, {});
+    pairs_.Build([this](unsigned char first, unsigned char second, int) {
+        return spellings_.RowStepAnswer(first, second);
     });
 }
 
