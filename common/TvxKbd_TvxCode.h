@@ -4,7 +4,9 @@
 // with its layout.
 #pragma once
 
+#include "common/chained_lookup.h"
 #include "common/conversion.h"
+#include "common/pair_index.h"
 #include "common/table_groups.h"
 
 namespace tvx {
@@ -41,12 +43,19 @@ class TvxKbd_TvxCode {
     // One step at `keys`: appends the codes read to `piece`, tells what they
     // are and returns the bytes consumed (at least 1 before the terminator).
     int ReadUnit(const unsigned char* keys, Piece<unsigned char>& piece, PieceKind& kind) const;
+    // The same by the group look-ups in turn: the reference step.
+    int ReadUnitReference(const unsigned char* keys, Piece<unsigned char>& piece,
+                          PieceKind& kind) const;
+    // ReadText through the driver loop and the reference step.
+    int ReadTextReference(const unsigned char* keys, int length, unsigned char* out,
+                          int capacity) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
     void AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
     template <std::size_t N>
     void AddEntries(Selector selector, const ByteRow (&rows)[N]) {
         groups_.AddRows(selector, rows, kBothDirections);
+        Compile();
     }
 
     // The table of a key group; an unknown selector is logged and finds null.
@@ -61,10 +70,20 @@ class TvxKbd_TvxCode {
 
   private:
     bool IsViramaKey(unsigned char key) const;
+    int ReadUnitCompiled(const unsigned char* keys, Piece<unsigned char>& piece,
+                         PieceKind& kind) const;
     int ReadConsonant(const unsigned char* keys, const SConversionByte2Byte& consonant,
                       Piece<unsigned char>& piece, PieceKind& kind) const;
+    // The first key look-up of a step, over the groups in the order the
+    // reader tries them, and the steps that two or three keys decide. Made
+    // again when rows are added.
+    void Compile();
+    PairAnswer StepPairAnswer(unsigned char first, unsigned char second, int third) const;
 
     TableGroups<Selector, 3> groups_;
+    ChainedLookup keys_;
+    ChainedLookup vowelKeys_;
+    PairIndex pairs_;
 };
 
 }  // namespace tvx
