@@ -52,9 +52,13 @@ class TvxKbd_TvxCode {
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
     void AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
-    template <std::size_t N>
-    void AddEntries(Selector selector, const ByteRow (&rows)[N]) {
-        groups_.AddRows(selector, rows, kBothDirections);
+    // The three key groups of a layout at once.
+    template <std::size_t V, std::size_t C, std::size_t O>
+    void AddLayout(const ByteRow (&vowels)[V], const ByteRow (&consonants)[C],
+                   const ByteRow (&others)[O]) {
+        groups_.AddRows(kVowelKeys, vowels, kBothDirections);
+        groups_.AddRows(kConsonantKeys, consonants, kBothDirections);
+        groups_.AddRows(kOtherKeys, others, kBothDirections);
         Compile();
     }
 

@@ -44,6 +44,13 @@ void ChainedLookup::Compile(std::initializer_list<const CConversionByte2Byte*> t
         const auto oneUnit = std::find_if(rows.begin(), rows.end(),
                                           [](const Match& m) { return m.row->fromLength == 1; });
         if (oneUnit != rows.end()) rows.erase(oneUnit + 1, rows.end());
+        if (rows.empty()) continue;
+        if (rows.size() == 1 && rows[0].row->fromLength == 1 && answers_.size() + 1 < kBlockFlag) {
+            // The one row decides whatever follows.
+            head_[first] = static_cast<std::uint16_t>(answers_.size());
+            answers_.push_back(rows[0]);
+            continue;
+        }
         // Each row is a candidate under one first unit only, so its answer
         // is made here once.
         std::vector<std::uint16_t> ids(rows.size(), 0);

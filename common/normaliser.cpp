@@ -1,6 +1,5 @@
 #include "common/normaliser.h"
 
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -41,13 +40,19 @@ NormaliserTable::NormaliserTable() {
     AddRows(kNormaliserRows);
     for (unsigned code = 1; code < 256; ++code) passes_[code] = true;
     ForEachForward([this](std::basic_string_view<unsigned char> key, auto) {
-        if (!key.empty() && key[0] >= kFirstPrintable) passes_[key[0]] = false;
+        if (key.empty() || key[0] < kFirstPrintable) return;
+        passes_[key[0]] = false;
+        for (unsigned next = 0; next < 256; ++next) {
+            if (key.size() > 1 && key[1] != next) continue;
+            const unsigned bit = unsigned(key[0]) << 8 | next;
+            changesBefore_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
     });
 }
 
 namespace {
 // What the driver loop does with one-unit and one-row pieces, written out:
-// most codes pass unchanged, so they are copied a run at a time.
+// most codes pass unchanged, so the loop copies runs of them.
 int NormaliseDirectly(const NormaliserTable& table, const unsigned char* text, int length,
                       unsigned char* out, int capacity) {
     if (capacity <= 0) return 0;
@@ -61,11 +66,19 @@ int NormaliseDirectly(const NormaliserTable& table, const unsigned char* text, i
         // terminator.
         const int room = capacity - 1 - written;
         const int limit = n - position > room ? position + room : n;
-        int end = position;
-        while (end < limit && table.Passes(text[end])) ++end;
-        std::memcpy(out + written, text + position, std::size_t(end - position));
-        written += end - position;
-        position = end;
+        // A code with rows passes too when the next code starts none of them
+        // (CA before anything but NUKTA). Runs are short in keyboard text,
+        // so they are copied as they are scanned.
+        unsigned char* to = out + written;
+        for (; position < limit; ++position) {
+            const unsigned char code = text[position];
+            if (!table.Passes(code) &&
+                (code == 0 || table.MayChangeBefore(code, text[position + 1]))) {
+                break;
+            }
+            *to++ = code;
+        }
+        written = static_cast<int>(to - out);
         if (position >= n) break;
         const unsigned char code = text[position];
         if (code == 0) break;

@@ -92,6 +92,15 @@ Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
     Add(kGroupVowels, kVowelRows);
     Add(kGroupConsonants, kConsonantRows);
     Add(kGroupOther, kOtherRows);
+    CompileReader();
+    compiled_ = true;
+}
+
+void Zavuzoru_TvxCode::CompileReader() {
+    spellings_.Compile({&special_, &vowels_, &consonants_, &other_});
+    pairs_.Build([this](unsigned char first, unsigned char second, int) {
+        return spellings_.RowStepAnswer(first, second);
+    });
 }
 
 CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) {
@@ -123,10 +132,8 @@ void Zavuzoru_TvxCode::Add(GroupSelector selector, const ByteRow* rows, std::siz
         }
         table->Add(rows[i].key.view(), rows[i].value.view(), direction, kOrdered);
     }
-    spellings_.Compile({&special_, &vowels_, &consonants_, &other_});
-    pairs_.Build([this](unsigned char first, unsigned char second, int) {
-        return spellings_.RowStepAnswer(first, second);
-    });
+    // Rows added after construction (by a derived converter) are read too.
+    if (compiled_) CompileReader();
 }
 
 const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(

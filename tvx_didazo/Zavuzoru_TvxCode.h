@@ -61,6 +61,7 @@ class Zavuzoru_TvxCode {
     const CConversionByte2Byte* Table(GroupSelector selector) const;
 
     int ReadUnitCompiled(const unsigned char* text, Piece<unsigned char>& piece) const;
+    void CompileReader();
 
     CConversionByte2Byte special_;
     CConversionByte2Byte vowels_;
@@ -70,6 +71,7 @@ class Zavuzoru_TvxCode {
     // two letters decide.
     ChainedLookup spellings_;
     PairIndex pairs_;
+    bool compiled_ = false;
 };
 
 }  // namespace tvx
