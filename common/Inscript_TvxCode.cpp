@@ -137,20 +137,22 @@ void Inscript_TvxCode::Compile() {
     keys_.Compile({Group(kConsonantKeys), Group(kIndependentVowelKeys), Group(kOtherKeys)});
     signKeys_.Compile({Group(kVowelSignKeys)});
     independentKeys_.Compile({Group(kIndependentVowelKeys)});
-    plainPairs_.Build([this](unsigned char first, unsigned char second, int third) {
+    plainPairs_.Build([this](unsigned char first, int second, int third) {
         return PlainPairAnswer(first, second, third);
     });
 }
 
-PairAnswer Inscript_TvxCode::PlainPairAnswer(unsigned char first, unsigned char second,
-                                             int third) const {
-    const auto match = keys_.Decided(first, second);
+PairAnswer Inscript_TvxCode::PlainPairAnswer(unsigned char first, int secondKey, int third) const {
+    const auto match = secondKey < 0 ? keys_.DecidedByFirst(first)
+                                     : keys_.Decided(first, static_cast<unsigned char>(secondKey));
     if (!match) return {};
-    if (!match->row) return FallbackPairAnswer(first, second);
+    if (!match->row) return FallbackPairAnswer(first, secondKey);
     std::basic_string<unsigned char> codes(match->row->target());
     if (kFirstLookupOrder[match->table] != kConsonantKeys) {
         return PairAnswer::Of(match->row->fromLength, codes);
     }
+    if (secondKey < 0) return {};
+    const auto second = static_cast<unsigned char>(secondKey);
     // What follows a one-key consonant decides its vowel: the second key,
     // and the third after the virama key or a sign key that a further key
     // could lengthen.

@@ -73,7 +73,7 @@ class Inscript_TvxCode {
     // reader tries them, and the steps of the plain layout that two keys
     // decide. Made again when a row is added.
     void Compile();
-    PairAnswer PlainPairAnswer(unsigned char first, unsigned char second, int third) const;
+    PairAnswer PlainPairAnswer(unsigned char first, int second, int third) const;
 
     TableGroups<Selector, 4> groups_;
     ChainedLookup keys_;

@@ -239,9 +239,8 @@ void TvxCode_iso15919::CompileReader() {
     // More key units than bytes: the text is read step by step.
     paired_ = fits;
     if (!paired_) return;
-    pairs_.Build([this](unsigned char first, unsigned char second, int) {
-        return PairAnswerOf(first, second);
-    });
+    pairs_.Build(
+        [this](unsigned char first, int second, int) { return PairAnswerOf(first, second); });
 }
 
 unsigned char TvxCode_iso15919::ByteOf(char16_t lowered) const {
@@ -253,10 +252,11 @@ unsigned char TvxCode_iso15919::ByteOf(char16_t lowered) const {
 
 // What ReadUnit gives at lowered text whose units have these bytes: the
 // first row in look-up order that two units decide.
-PairAnswer TvxCode_iso15919::PairAnswerOf(unsigned char first, unsigned char second) const {
+PairAnswer TvxCode_iso15919::PairAnswerOf(unsigned char first, int second) const {
     if (first == 0) return {};
     for (const auto* row : rowsOf_[first]) {
         if (row->fromLength == 1) return PairAnswer::Of(1, row->target());
+        if (second < 0) return {};
         if (ByteOf(row->from[1]) != second) continue;
         return row->fromLength == 2 ? PairAnswer::Of(2, row->target()) : PairAnswer{};
     }

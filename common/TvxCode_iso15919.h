@@ -45,7 +45,7 @@ class TvxCode_iso15919 {
     // each unit that a key holds has a byte of its own (a control character
     // its own value), every other unit kOtherUnit, which no key holds.
     void CompileReader();
-    PairAnswer PairAnswerOf(unsigned char first, unsigned char second) const;
+    PairAnswer PairAnswerOf(unsigned char first, int second) const;
     unsigned char ByteOf(char16_t lowered) const;
 
     static constexpr char16_t kTabledUnits = 0x2000;

@@ -37,21 +37,23 @@ constexpr TvxKbd_TvxCode::Selector kFirstLookupOrder[] = {
 void TvxKbd_TvxCode::Compile() {
     keys_.Compile({Group(kConsonantKeys), Group(kVowelKeys), Group(kOtherKeys)});
     vowelKeys_.Compile({Group(kVowelKeys)});
-    pairs_.Build([this](unsigned char first, unsigned char second, int third) {
+    pairs_.Build([this](unsigned char first, int second, int third) {
         return StepPairAnswer(first, second, third);
     });
 }
 
 // Only steps that leave nothing in the cluster are decided: a consonant
 // before a virama key is left to the step.
-PairAnswer TvxKbd_TvxCode::StepPairAnswer(unsigned char first, unsigned char second,
-                                          int third) const {
-    const auto match = keys_.Decided(first, second);
+PairAnswer TvxKbd_TvxCode::StepPairAnswer(unsigned char first, int secondKey, int third) const {
+    const auto match = secondKey < 0 ? keys_.DecidedByFirst(first)
+                                     : keys_.Decided(first, static_cast<unsigned char>(secondKey));
     if (!match) return {};
-    if (!match->row) return FallbackPairAnswer(first, second);
+    if (!match->row) return FallbackPairAnswer(first, secondKey);
     const std::basic_string<unsigned char> codes(match->row->target());
     const int k = match->row->fromLength;
     if (kFirstLookupOrder[match->table] != kConsonantKeys) return PairAnswer::Of(k, codes);
+    if (secondKey < 0) return {};
+    const auto second = static_cast<unsigned char>(secondKey);
     // The key after the consonant's decides its vowel; for a two-key
     // consonant that is the third key.
     if (k == 2 && third < 0) return PairAnswer::ByThirdUnit();

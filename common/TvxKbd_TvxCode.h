@@ -82,7 +82,7 @@ class TvxKbd_TvxCode {
     // reader tries them, and the steps that two or three keys decide. Made
     // again when rows are added.
     void Compile();
-    PairAnswer StepPairAnswer(unsigned char first, unsigned char second, int third) const;
+    PairAnswer StepPairAnswer(unsigned char first, int second, int third) const;
 
     TableGroups<Selector, 3> groups_;
     ChainedLookup keys_;

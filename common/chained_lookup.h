@@ -68,8 +68,10 @@ class ChainedLookup {
     }
     // The pair answer of a reader step that appends the codes of the row
     // found and drops a printable character that no row starts with.
-    PairAnswer RowStepAnswer(unsigned char first, unsigned char second) const {
-        const auto match = Decided(first, second);
+    // A second unit of -1 asks for the answer whatever it is.
+    PairAnswer RowStepAnswer(unsigned char first, int second) const {
+        const auto match =
+            second < 0 ? DecidedByFirst(first) : Decided(first, static_cast<unsigned char>(second));
         if (!match) return PairAnswer{};
         if (match->row) return PairAnswer::Of(match->row->fromLength, match->row->target());
         return FallbackPairAnswer(first, second);

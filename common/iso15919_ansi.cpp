@@ -167,7 +167,7 @@ Iso15919AnsiTable::Iso15919AnsiTable() {
     Add(ByteSeq{CANDRABINDU}.view(), ByteSeq{0xD1}.view(), kBothDirections, kOrdered);
     AddRows(iso15919_ansi::kIso15919AnsiRows.data(), iso15919_ansi::kIso15919AnsiRows.size());
     spellings_.Compile({this}, ChainedLookup::Direction::kReverse);
-    pairs_.Build([this](unsigned char first, unsigned char second, int) {
+    pairs_.Build([this](unsigned char first, int second, int) {
         return spellings_.RowStepAnswer(first, second);
     });
 }

@@ -15,6 +15,7 @@
 // RunDriver with the same step.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -60,26 +61,35 @@ struct PairAnswer {
 // What StepFallback does that a pair decides: a printable character is
 // dropped; a control character is a piece of its own when no control
 // character follows it. A longer run is left to the step.
-inline PairAnswer FallbackPairAnswer(unsigned char first, unsigned char second) {
+inline PairAnswer FallbackPairAnswer(unsigned char first, int second) {
     if (first >= kFirstPrintable) return PairAnswer::Of(1, {});
-    if (first == 0 || (second != 0 && second < kFirstPrintable)) return {};
+    if (first == 0 || second < 0 || (second != 0 && second < int(kFirstPrintable))) return {};
     return PairAnswer::Of(1, {&first, 1});
 }
 
 class PairIndex {
   public:
     // decide(first, second, third) -> PairAnswer: the step's answer at an
-    // input that starts with the units given, whatever follows them. It is
-    // first asked with third = -1 (not known) and may answer ByThirdUnit(),
-    // to be asked again for every third unit.
+    // input that starts with the units given, whatever follows them; -1 is
+    // a unit not known. It is asked first with the first unit alone, which
+    // spares the rest where that decides, then with each second unit, where
+    // it may answer ByThirdUnit(), to be asked again for every third unit.
     template <class Decide>
     void Build(Decide&& decide) {
         answers_.clear();
         thirds_.clear();
+        answers_.reserve(64 * 256);
         for (unsigned first = 0; first < 256; ++first) {
+            const auto f = static_cast<unsigned char>(first);
+            const PairAnswer alone = decide(f, -1, -1);
+            if (alone.decided() && alone.consumed != PairAnswer::kByThirdUnit) {
+                head_[first] = {static_cast<std::uint32_t>(answers_.size()), 0u};
+                answers_.push_back(alone);
+                std::fill_n(consumed_.begin() + (first << 8), 256, alone.consumed);
+                continue;
+            }
             std::array<PairAnswer, 256> row;
             for (unsigned second = 0; second < 256; ++second) {
-                const auto f = static_cast<unsigned char>(first);
                 const auto s = static_cast<unsigned char>(second);
                 PairAnswer answer = decide(f, s, -1);
                 if (answer.consumed == PairAnswer::kByThirdUnit) {

@@ -98,7 +98,7 @@ Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
 
 void Zavuzoru_TvxCode::CompileReader() {
     spellings_.Compile({&special_, &vowels_, &consonants_, &other_});
-    pairs_.Build([this](unsigned char first, unsigned char second, int) {
+    pairs_.Build([this](unsigned char first, int second, int) {
         return spellings_.RowStepAnswer(first, second);
     });
 }
