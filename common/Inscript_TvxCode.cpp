@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/checked_step.h"
 #include "common/tvxcode.h"
 
 namespace tvx {
@@ -97,6 +98,7 @@ constexpr LanguageAdjustment kLanguageAdjustments[] = {
 };
 
 unsigned char Adjusted(Language language, int selector, unsigned char code) {
+    if (language == Language::kPlain) return code;
     for (const LanguageAdjustment& adjustment : kLanguageAdjustments) {
         if (adjustment.language == language && selector >= adjustment.firstSelector &&
             selector <= adjustment.lastSelector && code == adjustment.from) {
@@ -104,6 +106,14 @@ unsigned char Adjusted(Language language, int selector, unsigned char code) {
         }
     }
     return code;
+}
+// Appends a row's value, its first code as the language reads it.
+void AppendAdjusted(const SConversionByte2Byte& row, int selector, Language language,
+                    Piece<unsigned char>& piece) {
+    const auto value = row.target();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        piece.push(i == 0 ? Adjusted(language, selector, value[i]) : value[i]);
+    }
 }
 }  // namespace
 
@@ -115,6 +125,63 @@ Inscript_TvxCode::Inscript_TvxCode(TableFill fill)
     groups_.AddRows(kIndependentVowelKeys, kIndependentVowelRows, kBothDirections);
     groups_.AddRows(kVowelSignKeys, kVowelSignRows, kBothDirections);
     groups_.AddRows(kConsonantKeys, kConsonantRows, kBothDirections);
+    Compile();
+}
+
+// The groups a step's first look-up tries, in order.
+constexpr Inscript_TvxCode::Selector kFirstLookupOrder[] = {Inscript_TvxCode::kConsonantKeys,
+                                                            Inscript_TvxCode::kIndependentVowelKeys,
+                                                            Inscript_TvxCode::kOtherKeys};
+
+void Inscript_TvxCode::Compile() {
+    keys_.Compile({Group(kConsonantKeys), Group(kIndependentVowelKeys), Group(kOtherKeys)});
+    signKeys_.Compile({Group(kVowelSignKeys)});
+    independentKeys_.Compile({Group(kIndependentVowelKeys)});
+    plainPairs_.Build([this](unsigned char first, int second, int third) {
+        return PlainPairAnswer(first, second, third);
+    });
+}
+
+PairAnswer Inscript_TvxCode::PlainPairAnswer(unsigned char first, int secondKey, int third) const {
+    const auto match = secondKey < 0 ? keys_.DecidedByFirst(first)
+                                     : keys_.Decided(first, static_cast<unsigned char>(secondKey));
+    if (!match) return {};
+    if (!match->row) return FallbackPairAnswer(first, secondKey);
+    std::basic_string<unsigned char> codes(match->row->target());
+    if (kFirstLookupOrder[match->table] != kConsonantKeys) {
+        return PairAnswer::Of(match->row->fromLength, codes);
+    }
+    if (secondKey < 0) return {};
+    const auto second = static_cast<unsigned char>(secondKey);
+    // What follows a one-key consonant decides its vowel: the second key,
+    // and the third after the virama key or a sign key that a further key
+    // could lengthen.
+    if (match->row->fromLength != 1) return {};
+    auto sign = signKeys_.DecidedByFirst(second);
+    if (!sign) {
+        if (third < 0) return PairAnswer::ByThirdUnit();
+        sign = signKeys_.Decided(second, static_cast<unsigned char>(third));
+        if (!sign) return {};
+    }
+    if (sign->row) {
+        return PairAnswer::Of(1 + sign->row->fromLength,
+                              codes + std::basic_string<unsigned char>(sign->row->target()));
+    }
+    if (second == kViramaKey) {
+        if (third < 0) return PairAnswer::ByThirdUnit();
+        // The virama key twice, or a vowel after it, makes the virama visible.
+        const std::basic_string<unsigned char> visible =
+            codes + static_cast<unsigned char>(NON_JOINER);
+        if (third == kViramaKey) return PairAnswer::Of(3, visible);
+        const auto vowel = independentKeys_.DecidedByFirst(static_cast<unsigned char>(third));
+        if (!vowel) return {};
+        return PairAnswer::Of(2, vowel->row ? visible : codes);
+    }
+    const bool raBefore = first == kRaBeforeKey;
+    const bool deadBeforeNextKey =
+        second == kRaAfterKey || second == kNonJoinerKey || second == kJoinerKey;
+    if (!raBefore && !deadBeforeNextKey) codes.push_back(A);
+    return PairAnswer::Of(1, codes);
 }
 
 Inscript_TvxCode::Language Inscript_TvxCode::LanguageOf(std::string_view name) {
@@ -126,16 +193,14 @@ Inscript_TvxCode::Language Inscript_TvxCode::LanguageOf(std::string_view name) {
 
 void Inscript_TvxCode::AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction) {
     groups_.Add(selector, key, value, direction);
+    Compile();
 }
 
 int Inscript_TvxCode::Lookup(Selector selector, Language language, const unsigned char* keys,
                              Piece<unsigned char>& piece) const {
     const auto* row = groups_.Find(selector, keys);
     if (!row) return 0;
-    const auto value = row->target();
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        piece.push(i == 0 ? Adjusted(language, selector, value[i]) : value[i]);
-    }
+    AppendAdjusted(*row, selector, language, piece);
     return row->fromLength;
 }
 
@@ -144,7 +209,10 @@ int Inscript_TvxCode::Lookup(Selector selector, Language language, const unsigne
 int Inscript_TvxCode::ReadConsonant(Language language, const unsigned char* keys, int keyLength,
                                     Piece<unsigned char>& piece) const {
     const unsigned char* after = keys + keyLength;
-    if (const int sign = Lookup(kVowelSignKeys, language, after, piece)) return keyLength + sign;
+    if (const auto* sign = signKeys_.Find(after).row) {
+        AppendAdjusted(*sign, kVowelSignKeys, language, piece);
+        return keyLength + sign->fromLength;
+    }
     if (after[0] == kViramaKey) {
         if (after[1] == kViramaKey) {
             // The virama key twice asks for a visible virama.
@@ -152,7 +220,7 @@ int Inscript_TvxCode::ReadConsonant(Language language, const unsigned char* keys
             return keyLength + 2;
         }
         // A vowel after the virama stands as a letter of its own.
-        if (groups_.Find(kIndependentVowelKeys, after + 1)) piece.push(NON_JOINER);
+        if (Group(kIndependentVowelKeys)->FindForward(after + 1)) piece.push(NON_JOINER);
         return keyLength + 1;
     }
     const bool raBefore = keyLength == 1 && keys[0] == kRaBeforeKey;
@@ -164,6 +232,25 @@ int Inscript_TvxCode::ReadConsonant(Language language, const unsigned char* keys
 
 int Inscript_TvxCode::ReadUnit(Language language, const unsigned char* keys,
                                Piece<unsigned char>& piece) const {
+    return CheckedStep(
+        "INSCRIPT reader step", piece,
+        [&](Piece<unsigned char>& out) { return ReadUnitCompiled(language, keys, out); },
+        [&](Piece<unsigned char>& out) { return ReadUnitReference(language, keys, out); });
+}
+
+int Inscript_TvxCode::ReadUnitCompiled(Language language, const unsigned char* keys,
+                                       Piece<unsigned char>& piece) const {
+    const auto match = keys_.Find(keys);
+    if (!match.row) return StepFallback(keys, piece);
+    const Selector selector = kFirstLookupOrder[match.table];
+    AppendAdjusted(*match.row, selector, language, piece);
+    if (selector == kConsonantKeys)
+        return ReadConsonant(language, keys, match.row->fromLength, piece);
+    return match.row->fromLength;
+}
+
+int Inscript_TvxCode::ReadUnitReference(Language language, const unsigned char* keys,
+                                        Piece<unsigned char>& piece) const {
     if (const int k = Lookup(kConsonantKeys, language, keys, piece)) {
         return ReadConsonant(language, keys, k, piece);
     }
@@ -178,12 +265,26 @@ int Inscript_TvxCode::ReadText(const PropertyStore& properties, const unsigned c
     std::string name;
     properties.Lookup(kLanguageKey, name);
     const Language language = LanguageOf(name);
-    return RunDriver(
-        keys, length, out, capacity,
-        [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
-            return ReadUnit(language, at, piece);
-        },
-        foreign);
+    const auto step = [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
+        return ReadUnit(language, at, piece);
+    };
+    // The other layouts' changed keys are not in the pair index.
+    if (foreign || language != Language::kPlain) {
+        return RunDriver(keys, length, out, capacity, step, foreign);
+    }
+    const int consumed = RunPairIndexed(plainPairs_, keys, length, out, capacity, step);
+    CheckPairIndexed("INSCRIPT reader", out, consumed, capacity, [&](unsigned char* expected) {
+        return ReadTextReference(language, keys, length, expected, capacity);
+    });
+    return consumed;
+}
+
+int Inscript_TvxCode::ReadTextReference(Language language, const unsigned char* keys, int length,
+                                        unsigned char* out, int capacity) const {
+    return RunDriver(keys, length, out, capacity,
+                     [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return ReadUnitReference(language, at, piece);
+                     });
 }
 
 }  // namespace tvx

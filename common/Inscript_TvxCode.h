@@ -4,7 +4,9 @@
 // normaliser.
 #pragma once
 
+#include "common/chained_lookup.h"
 #include "common/conversion.h"
+#include "common/pair_index.h"
 #include "common/property_store.h"
 #include "common/table_groups.h"
 
@@ -40,6 +42,12 @@ class Inscript_TvxCode {
     // `piece` and returns the bytes consumed (at least 1 before the
     // terminator).
     int ReadUnit(Language language, const unsigned char* keys, Piece<unsigned char>& piece) const;
+    // The same by the group look-ups in turn: the reference step.
+    int ReadUnitReference(Language language, const unsigned char* keys,
+                          Piece<unsigned char>& piece) const;
+    // ReadText through the driver loop and the reference step.
+    int ReadTextReference(Language language, const unsigned char* keys, int length,
+                          unsigned char* out, int capacity) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
     void AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
@@ -57,10 +65,21 @@ class Inscript_TvxCode {
     static Language LanguageOf(std::string_view name);
 
   private:
+    int ReadUnitCompiled(Language language, const unsigned char* keys,
+                         Piece<unsigned char>& piece) const;
     int ReadConsonant(Language language, const unsigned char* keys, int keyLength,
                       Piece<unsigned char>& piece) const;
+    // The first key look-up of a step, over the groups in the order the
+    // reader tries them, and the steps of the plain layout that two keys
+    // decide. Made again when a row is added.
+    void Compile();
+    PairAnswer PlainPairAnswer(unsigned char first, int second, int third) const;
 
     TableGroups<Selector, 4> groups_;
+    ChainedLookup keys_;
+    ChainedLookup signKeys_;
+    ChainedLookup independentKeys_;
+    PairIndex plainPairs_;
 };
 
 }  // namespace tvx

@@ -1,7 +1,10 @@
 #include "common/TvxCode_iso15919.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/punctuation_rows.h"
 #include "common/transliteration_step.h"
@@ -192,6 +195,72 @@ TvxCode_iso15919::TvxCode_iso15919() {
     static constexpr char16_t kNWithBreve[] = {0x006E, 0x0306, 0};
     table_.Add(kCandrabindu, kNWithBreve, kBothDirections, kOrdered);
     table_.AddRows(kIso15919Rows.data(), kIso15919Rows.size());
+    CompileReader();
+}
+
+void TvxCode_iso15919::CompileReader() {
+    lowerOf_.resize(kTabledUnits);
+    for (char16_t unit = 0; unit < kTabledUnits; ++unit) lowerOf_[unit] = ToLowerCase(unit);
+    byteOf_.assign(kTabledUnits, kOtherUnit);
+    for (char16_t unit = 0; unit < kFirstPrintable; ++unit) {
+        byteOf_[unit] = static_cast<unsigned char>(unit);
+        unitOf_[unit] = unit;
+    }
+    unsigned next = kFirstPrintable;
+    bool fits = true;
+    std::vector<std::pair<char16_t, unsigned char>> high;
+    const auto byteFor = [&](char16_t unit) -> unsigned char {
+        if (unit < kTabledUnits) {
+            if (byteOf_[unit] == kOtherUnit && next < kOtherUnit) {
+                byteOf_[unit] = static_cast<unsigned char>(next);
+                unitOf_[next++] = unit;
+            }
+            return byteOf_[unit];
+        }
+        for (const auto& [known, byte] : high) {
+            if (known == unit) return byte;
+        }
+        if (next >= kOtherUnit) return kOtherUnit;
+        high.emplace_back(unit, static_cast<unsigned char>(next));
+        unitOf_[next] = unit;
+        return static_cast<unsigned char>(next++);
+    };
+    table_.ForEachReverseInLookupOrder([&](const CConversionByte2Word::ReverseRow& row) {
+        for (char16_t unit : row.source()) {
+            if (unit >= kFirstPrintable && byteFor(unit) == kOtherUnit) fits = false;
+        }
+        rowsOf_[byteFor(row.from[0])].push_back(&row);
+    });
+    std::sort(high.begin(), high.end());
+    for (const auto& [unit, byte] : high) {
+        highUnits_.push_back(unit);
+        highBytes_.push_back(byte);
+    }
+    // More key units than bytes: the text is read step by step.
+    paired_ = fits;
+    if (!paired_) return;
+    pairs_.Build(
+        [this](unsigned char first, int second, int) { return PairAnswerOf(first, second); });
+}
+
+unsigned char TvxCode_iso15919::ByteOf(char16_t lowered) const {
+    if (lowered < kTabledUnits) return byteOf_[lowered];
+    const auto known = std::lower_bound(highUnits_.begin(), highUnits_.end(), lowered);
+    if (known == highUnits_.end() || *known != lowered) return kOtherUnit;
+    return highBytes_[std::size_t(known - highUnits_.begin())];
+}
+
+// What ReadUnit gives at lowered text whose units have these bytes: the
+// first row in look-up order that two units decide.
+PairAnswer TvxCode_iso15919::PairAnswerOf(unsigned char first, int second) const {
+    if (first == 0) return {};
+    for (const auto* row : rowsOf_[first]) {
+        if (row->fromLength == 1) return PairAnswer::Of(1, row->target());
+        if (second < 0) return {};
+        if (ByteOf(row->from[1]) != second) continue;
+        return row->fromLength == 2 ? PairAnswer::Of(2, row->target()) : PairAnswer{};
+    }
+    return FallbackPairAnswer(first, second);
 }
 
 bool TvxCode_iso15919::NeedsColonBeforeHa(unsigned char code) {
@@ -218,7 +287,50 @@ int TvxCode_iso15919::ReadText(const char16_t* text, int length, unsigned char* 
     if (capacity <= 0) return 0;
     out[0] = 0;
     // Capital letters read as their small forms. The working copy holds only
-    // the declared length, so no step can reach past it.
+    // the declared length, so no step can reach past it; beside it, the
+    // bytes of its units for the pair index.
+    const int n = EffectiveLength(text, length);
+    std::u16string lowered;
+    std::basic_string<unsigned char> bytes;
+    try {
+        lowered.resize(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    bool paired = paired_ && !foreign;
+    if (paired) {
+        // Without room for the bytes the text is read step by step.
+        try {
+            bytes.resize(static_cast<std::size_t>(n));
+        } catch (const std::bad_alloc&) {
+            paired = false;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const char16_t unit = text[i];
+        lowered[i] = unit < kTabledUnits ? lowerOf_[unit] : ToLowerCase(unit);
+    }
+    const auto step = [this](const char16_t* at, Piece<unsigned char>& piece) {
+        return ReadUnit(at, piece);
+    };
+    if (!paired) return RunDriver(lowered.c_str(), n, out, capacity, step, foreign);
+    for (int i = 0; i < n; ++i) bytes[i] = ByteOf(lowered[i]);
+    const char16_t* units = lowered.c_str();
+    const unsigned char* first = bytes.c_str();
+    const int consumed = RunPairIndexed(pairs_, first, n, out, capacity,
+                                        [&](const unsigned char* at, Piece<unsigned char>& piece) {
+                                            return ReadUnit(units + (at - first), piece);
+                                        });
+    CheckPairIndexed("ISO15919 reader", out, consumed, capacity, [&](unsigned char* expected) {
+        return ReadTextReference(text, length, expected, capacity);
+    });
+    return consumed;
+}
+
+int TvxCode_iso15919::ReadTextReference(const char16_t* text, int length, unsigned char* out,
+                                        int capacity) const {
+    if (capacity <= 0) return 0;
+    out[0] = 0;
     const int n = EffectiveLength(text, length);
     std::u16string lowered;
     try {
@@ -229,8 +341,7 @@ int TvxCode_iso15919::ReadText(const char16_t* text, int length, unsigned char* 
     ToLowerCase(lowered);
     return RunDriver(
         lowered.c_str(), n, out, capacity,
-        [this](const char16_t* at, Piece<unsigned char>& piece) { return ReadUnit(at, piece); },
-        foreign);
+        [this](const char16_t* at, Piece<unsigned char>& piece) { return ReadUnit(at, piece); });
 }
 
 }  // namespace tvx

@@ -5,7 +5,12 @@
 // symbol through one table; see common/transliteration_step.h for the colon.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "common/conversion.h"
+#include "common/pair_index.h"
 
 namespace tvx {
 
@@ -19,6 +24,9 @@ class TvxCode_iso15919 {
     // Output not yet normalised.
     int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
+    // The same through the driver loop over the text lowered unit by unit
+    // with ToLowerCase: the reference.
+    int ReadTextReference(const char16_t* text, int length, unsigned char* out, int capacity) const;
 
     // One step of WriteText: returns the codes consumed.
     int WriteUnit(const unsigned char* code, Piece<char16_t>& piece) const;
@@ -33,7 +41,30 @@ class TvxCode_iso15919 {
     const CConversionByte2Word& table() const { return table_; }
 
   private:
+    // The reader's pair index works on a byte a unit of the lowered text:
+    // each unit that a key holds has a byte of its own (a control character
+    // its own value), every other unit kOtherUnit, which no key holds.
+    void CompileReader();
+    PairAnswer PairAnswerOf(unsigned char first, int second) const;
+    unsigned char ByteOf(char16_t lowered) const;
+
+    static constexpr char16_t kTabledUnits = 0x2000;
+    static constexpr unsigned char kOtherUnit = 0xFF;
+
     CConversionByte2Word table_;
+    // Below kTabledUnits: each unit's lower-case form, and the byte of a
+    // unit that is already lower case.
+    std::vector<char16_t> lowerOf_;
+    std::vector<unsigned char> byteOf_;
+    // The key units at or above kTabledUnits, in order, and their bytes.
+    std::vector<char16_t> highUnits_;
+    std::vector<unsigned char> highBytes_;
+    // Per byte: the reverse rows whose key starts with its unit, in look-up
+    // order, and that unit.
+    std::array<std::vector<const CConversionByte2Word::ReverseRow*>, 256> rowsOf_;
+    std::array<char16_t, 256> unitOf_{};
+    PairIndex pairs_;
+    bool paired_ = false;
 };
 
 }  // namespace tvx

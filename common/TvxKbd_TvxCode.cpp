@@ -1,5 +1,6 @@
 #include "common/TvxKbd_TvxCode.h"
 
+#include "common/checked_step.h"
 #include "common/tvxcode.h"
 
 namespace tvx {
@@ -24,6 +25,55 @@ const CConversionByte2Byte* TvxKbd_TvxCode::Group(Selector selector) const {
 
 void TvxKbd_TvxCode::AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction) {
     groups_.Add(selector, key, value, direction);
+    Compile();
+}
+
+namespace {
+// The groups a step's first look-up tries, in order.
+constexpr TvxKbd_TvxCode::Selector kFirstLookupOrder[] = {
+    TvxKbd_TvxCode::kConsonantKeys, TvxKbd_TvxCode::kVowelKeys, TvxKbd_TvxCode::kOtherKeys};
+}  // namespace
+
+void TvxKbd_TvxCode::Compile() {
+    keys_.Compile({Group(kConsonantKeys), Group(kVowelKeys), Group(kOtherKeys)});
+    vowelKeys_.Compile({Group(kVowelKeys)});
+    pairs_.Build([this](unsigned char first, int second, int third) {
+        return StepPairAnswer(first, second, third);
+    });
+}
+
+// Only steps that leave nothing in the cluster are decided: a consonant
+// before a virama key is left to the step.
+PairAnswer TvxKbd_TvxCode::StepPairAnswer(unsigned char first, int secondKey, int third) const {
+    const auto match = secondKey < 0 ? keys_.DecidedByFirst(first)
+                                     : keys_.Decided(first, static_cast<unsigned char>(secondKey));
+    if (!match) return {};
+    if (!match->row) return FallbackPairAnswer(first, secondKey);
+    const std::basic_string<unsigned char> codes(match->row->target());
+    const int k = match->row->fromLength;
+    if (kFirstLookupOrder[match->table] != kConsonantKeys) return PairAnswer::Of(k, codes);
+    if (secondKey < 0) return {};
+    const auto second = static_cast<unsigned char>(secondKey);
+    // The key after the consonant's decides its vowel; for a two-key
+    // consonant that is the third key.
+    if (k == 2 && third < 0) return PairAnswer::ByThirdUnit();
+    const int afterKey = k == 1 ? second : third;
+    const auto after = static_cast<unsigned char>(afterKey);
+    auto vowel = vowelKeys_.DecidedByFirst(after);
+    if (!vowel && k == 1) {
+        if (third < 0) return PairAnswer::ByThirdUnit();
+        vowel = vowelKeys_.Decided(after, static_cast<unsigned char>(third));
+    }
+    if (!vowel) return {};
+    if (vowel->row) {
+        return PairAnswer::Of(k + vowel->row->fromLength,
+                              codes + std::basic_string<unsigned char>(vowel->row->target()));
+    }
+    // Whether the shifted key is a virama key is the layout's to say at
+    // each step (a layout's answer is not known while its base is made).
+    if (after == kViramaKey || after == kShiftedViramaKey) return {};
+    if (after == kNonJoinerKey || after == kJoinerKey) return PairAnswer::Of(k, codes);
+    return PairAnswer::Of(k, codes + static_cast<unsigned char>(A));
 }
 
 bool TvxKbd_TvxCode::IsViramaKey(unsigned char key) const {
@@ -38,8 +88,7 @@ int TvxKbd_TvxCode::ReadConsonant(const unsigned char* keys, const SConversionBy
     const int k = consonant.fromLength;
     const unsigned char* after = keys + k;
     piece.append(consonant.target());
-    const CConversionByte2Byte* vowels = Group(kVowelKeys);
-    if (const auto* vowel = vowels->FindForward(after)) {
+    if (const auto* vowel = vowelKeys_.Find(after).row) {
         piece.append(vowel->target());
         kind = PieceKind::kSyllable;
         return k + vowel->fromLength;
@@ -52,7 +101,7 @@ int TvxKbd_TvxCode::ReadConsonant(const unsigned char* keys, const SConversionBy
             return k + 2;
         }
         // A vowel after the virama stands as a letter of its own.
-        if (vowels->FindForward(after + 1)) piece.push(NON_JOINER);
+        if (vowelKeys_.Find(after + 1).row) piece.push(NON_JOINER);
         return k + 1;
     }
     if (after[0] == kNonJoinerKey || after[0] == kJoinerKey) {
@@ -66,6 +115,40 @@ int TvxKbd_TvxCode::ReadConsonant(const unsigned char* keys, const SConversionBy
 
 int TvxKbd_TvxCode::ReadUnit(const unsigned char* keys, Piece<unsigned char>& piece,
                              PieceKind& kind) const {
+    PieceKind expectedKind = PieceKind::kNone;
+    const int consumed = CheckedStep(
+        "TVXKBD reader step", piece,
+        [&](Piece<unsigned char>& out) { return ReadUnitCompiled(keys, out, kind); },
+        [&](Piece<unsigned char>& out) { return ReadUnitReference(keys, out, expectedKind); });
+    if constexpr (kCheckLookups) {
+        if (kind != expectedKind) LookupMismatch("TVXKBD reader step");
+    }
+    return consumed;
+}
+
+int TvxKbd_TvxCode::ReadUnitCompiled(const unsigned char* keys, Piece<unsigned char>& piece,
+                                     PieceKind& kind) const {
+    const auto match = keys_.Find(keys);
+    if (!match.row) {
+        kind = keys[0] < kFirstPrintable ? PieceKind::kControlRun : PieceKind::kNone;
+        return StepFallback(keys, piece);
+    }
+    switch (kFirstLookupOrder[match.table]) {
+        case kConsonantKeys:
+            return ReadConsonant(keys, *match.row, piece, kind);
+        case kVowelKeys:
+            kind = PieceKind::kIndependentVowel;
+            break;
+        default:
+            kind = PieceKind::kOther;
+            break;
+    }
+    piece.append(match.row->target());
+    return match.row->fromLength;
+}
+
+int TvxKbd_TvxCode::ReadUnitReference(const unsigned char* keys, Piece<unsigned char>& piece,
+                                      PieceKind& kind) const {
     if (const auto* consonant = Group(kConsonantKeys)->FindForward(keys)) {
         return ReadConsonant(keys, *consonant, piece, kind);
     }
@@ -83,17 +166,18 @@ int TvxKbd_TvxCode::ReadUnit(const unsigned char* keys, Piece<unsigned char>& pi
     return StepFallback(keys, piece);
 }
 
-int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned char* out,
-                             int capacity, ForeignText* foreign) const {
-    // Dead consonants wait here until the key that closes the cluster, so
-    // that a cluster and its closing syllable reach the output together.
-    Piece<unsigned char> cluster;
-    auto step = [this, &cluster](const unsigned char* at, Piece<unsigned char>& piece) {
+namespace {
+// ReadText's step over a unit step: dead consonants wait in the cluster
+// until the key that closes it, so that a cluster and its closing syllable
+// reach the output together.
+template <class UnitStep>
+auto ClusterStep(Piece<unsigned char>& cluster, UnitStep readUnit) {
+    return [&cluster, readUnit](const unsigned char* at, Piece<unsigned char>& piece) {
         Piece<unsigned char> read;
-        PieceKind kind = PieceKind::kNone;
-        const int consumed = ReadUnit(at, read, kind);
-        if (kind == PieceKind::kDeadConsonant &&
-            cluster.length() + read.length() <= kClusterCapacity) {
+        auto kind = TvxKbd_TvxCode::PieceKind::kNone;
+        const int consumed = readUnit(at, read, kind);
+        if (kind == TvxKbd_TvxCode::PieceKind::kDeadConsonant &&
+            cluster.length() + read.length() <= TvxKbd_TvxCode::kClusterCapacity) {
             cluster.append(read);
             return consumed;
         }
@@ -103,8 +187,35 @@ int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned cha
         cluster.clear();
         return consumed;
     };
-    auto finish = [&cluster](Piece<unsigned char>& piece) { piece.append(cluster); };
-    return RunDriver(keys, length, out, capacity, step, finish, foreign);
+}
+}  // namespace
+
+int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned char* out,
+                             int capacity, ForeignText* foreign) const {
+    Piece<unsigned char> cluster;
+    const auto step =
+        ClusterStep(cluster, [this](const unsigned char* at, Piece<unsigned char>& read,
+                                    PieceKind& kind) { return ReadUnit(at, read, kind); });
+    const auto finish = [&cluster](Piece<unsigned char>& piece) { piece.append(cluster); };
+    if (foreign) return RunDriver(keys, length, out, capacity, step, finish, foreign);
+    // A decided step is one that the cluster does not take, and only an
+    // empty cluster lets it go to the output alone.
+    const int consumed = RunPairIndexed(pairs_, keys, length, out, capacity, step, finish,
+                                        [&cluster] { return cluster.empty(); });
+    CheckPairIndexed("TVXKBD reader", out, consumed, capacity, [&](unsigned char* expected) {
+        return ReadTextReference(keys, length, expected, capacity);
+    });
+    return consumed;
+}
+
+int TvxKbd_TvxCode::ReadTextReference(const unsigned char* keys, int length, unsigned char* out,
+                                      int capacity) const {
+    Piece<unsigned char> cluster;
+    const auto step =
+        ClusterStep(cluster, [this](const unsigned char* at, Piece<unsigned char>& read,
+                                    PieceKind& kind) { return ReadUnitReference(at, read, kind); });
+    return RunDriver(keys, length, out, capacity, step,
+                     [&cluster](Piece<unsigned char>& piece) { piece.append(cluster); });
 }
 
 }  // namespace tvx

@@ -4,7 +4,9 @@
 // with its layout.
 #pragma once
 
+#include "common/chained_lookup.h"
 #include "common/conversion.h"
+#include "common/pair_index.h"
 #include "common/table_groups.h"
 
 namespace tvx {
@@ -41,12 +43,23 @@ class TvxKbd_TvxCode {
     // One step at `keys`: appends the codes read to `piece`, tells what they
     // are and returns the bytes consumed (at least 1 before the terminator).
     int ReadUnit(const unsigned char* keys, Piece<unsigned char>& piece, PieceKind& kind) const;
+    // The same by the group look-ups in turn: the reference step.
+    int ReadUnitReference(const unsigned char* keys, Piece<unsigned char>& piece,
+                          PieceKind& kind) const;
+    // ReadText through the driver loop and the reference step.
+    int ReadTextReference(const unsigned char* keys, int length, unsigned char* out,
+                          int capacity) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
     void AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
-    template <std::size_t N>
-    void AddEntries(Selector selector, const ByteRow (&rows)[N]) {
-        groups_.AddRows(selector, rows, kBothDirections);
+    // The three key groups of a layout at once.
+    template <std::size_t V, std::size_t C, std::size_t O>
+    void AddLayout(const ByteRow (&vowels)[V], const ByteRow (&consonants)[C],
+                   const ByteRow (&others)[O]) {
+        groups_.AddRows(kVowelKeys, vowels, kBothDirections);
+        groups_.AddRows(kConsonantKeys, consonants, kBothDirections);
+        groups_.AddRows(kOtherKeys, others, kBothDirections);
+        Compile();
     }
 
     // The table of a key group; an unknown selector is logged and finds null.
@@ -61,10 +74,20 @@ class TvxKbd_TvxCode {
 
   private:
     bool IsViramaKey(unsigned char key) const;
+    int ReadUnitCompiled(const unsigned char* keys, Piece<unsigned char>& piece,
+                         PieceKind& kind) const;
     int ReadConsonant(const unsigned char* keys, const SConversionByte2Byte& consonant,
                       Piece<unsigned char>& piece, PieceKind& kind) const;
+    // The first key look-up of a step, over the groups in the order the
+    // reader tries them, and the steps that two or three keys decide. Made
+    // again when rows are added.
+    void Compile();
+    PairAnswer StepPairAnswer(unsigned char first, int second, int third) const;
 
     TableGroups<Selector, 3> groups_;
+    ChainedLookup keys_;
+    ChainedLookup vowelKeys_;
+    PairIndex pairs_;
 };
 
 }  // namespace tvx

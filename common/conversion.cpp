@@ -33,60 +33,52 @@ void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
     probes_.insert(probes_.begin() + static_cast<std::ptrdiff_t>(start_[bucketIndex] + position),
                    MakeProbe(stored_.back()));
     for (std::size_t later = bucketIndex + 1; later < start_.size(); ++later) ++start_[later];
-    if constexpr (sizeof(From) == 1) {
-        if (compiledAt_[bucketIndex] < 0) {
-            CompileBucket(bucketIndex);
-        } else if (bucket.size() > 0xFFFF) {
-            compiledAt_[bucketIndex] = kScanned;
-        } else {
-            // The new row at `position` is the first candidate for the units
-            // whose first candidate came at or after it; the others move up.
-            const Probe& added = probes_[start_[bucketIndex] + position];
-            std::uint16_t* entries =
-                secondUnit_.data() + std::size_t(compiledAt_[bucketIndex]) * 256;
-            for (std::size_t unit = 0; unit < 256; ++unit) {
-                const bool candidate =
-                    added.row.fromLength == 1 || std::size_t(added.prefix[1]) == unit;
-                if (entries[unit] >= position) {
-                    entries[unit] =
-                        static_cast<std::uint16_t>(candidate ? position : entries[unit] + 1);
-                }
-            }
-        }
-    }
+    CompileBucket(bucketIndex);
 }
 
 template <class From, class To>
 void OrderedArray<From, To>::CompileBucket(std::size_t bucket) {
-    if constexpr (sizeof(From) == 1) {
-        const std::uint32_t begin = start_[bucket];
-        const std::uint32_t size = start_[bucket + 1] - begin;
-        if (size > 0 && probes_[begin].row.fromLength == 1) {
-            compiledAt_[bucket] = kFirstRowAnswers;
-            return;
-        }
-        if (size < kCompiledBucketRows || size > 0xFFFF) {
-            compiledAt_[bucket] = kScanned;
-            return;
-        }
-        if (compiledAt_[bucket] < 0) {
-            compiledAt_[bucket] = static_cast<std::int32_t>(secondUnit_.size() / 256);
-            secondUnit_.resize(secondUnit_.size() + 256);
-        }
-        std::uint16_t* entries = secondUnit_.data() + std::size_t(compiledAt_[bucket]) * 256;
-        for (std::size_t unit = 0; unit < 256; ++unit) {
-            std::uint32_t first = 0;
-            // A one-unit row matches whatever follows; a longer one only
-            // input that goes on with its second unit.
-            while (first < size) {
-                const Probe& probe = probes_[begin + first];
-                if (probe.row.fromLength == 1 || std::size_t(probe.prefix[1]) == unit) break;
-                ++first;
+    const std::uint32_t begin = start_[bucket];
+    const std::uint32_t size = start_[bucket + 1] - begin;
+    if (size == 0) {
+        compiledAt_[bucket] = kNoRow;
+        return;
+    }
+    if constexpr (sizeof(From) > 1) {
+        // Rows of several first units share the bucket: scanned.
+        for (std::uint32_t i = 1; i < size; ++i) {
+            if (probes_[begin + i].prefix[0] != probes_[begin].prefix[0]) {
+                compiledAt_[bucket] = kScanned;
+                return;
             }
-            entries[unit] = static_cast<std::uint16_t>(first);
         }
-    } else {
-        (void)bucket;
+        firstUnit_[bucket] = probes_[begin].prefix[0];
+    }
+    if (probes_[begin].row.fromLength == 1) {
+        compiledAt_[bucket] = kFirstRowAnswers;
+        return;
+    }
+    if (size < kCompiledBucketRows || size > 0xFFFF) {
+        compiledAt_[bucket] = kScanned;
+        return;
+    }
+    if (blockOf_[bucket] < 0) {
+        blockOf_[bucket] = static_cast<std::int32_t>(secondUnit_.size() / 256);
+        secondUnit_.resize(secondUnit_.size() + 256);
+    }
+    compiledAt_[bucket] = blockOf_[bucket];
+    std::uint16_t* entries = secondUnit_.data() + std::size_t(blockOf_[bucket]) * 256;
+    // From the last row back, so that each entry ends on its first
+    // candidate: a one-unit row matches whatever follows, a longer one only
+    // input that goes on with its second unit.
+    std::fill(entries, entries + 256, static_cast<std::uint16_t>(size));
+    for (std::uint32_t i = size; i-- > 0;) {
+        const Probe& probe = probes_[begin + i];
+        if (probe.row.fromLength == 1) {
+            std::fill(entries, entries + 256, static_cast<std::uint16_t>(i));
+        } else {
+            entries[BucketOf(probe.prefix[1])] = static_cast<std::uint16_t>(i);
+        }
     }
 }
 
@@ -112,6 +104,7 @@ void OrderedArray<From, To>::Rebuild() {
     }
     start_[order_.size()] = static_cast<std::uint32_t>(probes_.size());
     compiledAt_ = MakeUncompiled();
+    blockOf_ = MakeUncompiled();
     secondUnit_.clear();
     for (std::size_t bucket = 0; bucket < order_.size(); ++bucket) CompileBucket(bucket);
 }

@@ -116,40 +116,19 @@ class OrderedArray {
 
     // First row whose search string starts the zero-terminated input, or null.
     //
-    // Narrow buckets are compiled: one whose first row has one unit answers
-    // with that row at once; in one of many rows, an array over the input's
-    // second unit gives the first row that can match, so the scan starts
-    // there (and, when no longer row follows, ends there).
+    // Buckets are compiled. In a narrow bucket every row starts with the
+    // bucket's unit; a wide bucket is compiled only when its rows share one
+    // first unit, which the input must then start with. A bucket whose
+    // first row has one unit answers with that row at once. In the others,
+    // an array over the low byte of the input's second unit gives the first
+    // row that can match; that row is the answer when it has one unit or
+    // two that are the input's, and the scan starts there otherwise.
     const Row* Find(const From* input) const {
-        if constexpr (sizeof(From) == 1) {
-            const std::size_t bucket = BucketOf(input[0]);
-            const std::int32_t compiled = compiledAt_[bucket];
-            if (compiled == kFirstRowAnswers) {
-                const Row* found = &probes_[start_[bucket]].row;
-                if constexpr (kCheckLookups) {
-                    if (found != FindReference(input)) LookupMismatch("ordered array");
-                }
-                return found;
-            }
-            if (compiled >= 0) {
-                const std::uint16_t first =
-                    secondUnit_[std::size_t(compiled) * 256 + static_cast<std::size_t>(input[1])];
-                const Row* found = nullptr;
-                const Probe* end = probes_.data() + start_[bucket + 1];
-                for (const Probe* probe = probes_.data() + start_[bucket] + first; probe < end;
-                     ++probe) {
-                    if (Matches(input, *probe)) {
-                        found = &probe->row;
-                        break;
-                    }
-                }
-                if constexpr (kCheckLookups) {
-                    if (found != FindReference(input)) LookupMismatch("ordered array");
-                }
-                return found;
-            }
+        const Row* found = FindCompiled(input);
+        if constexpr (kCheckLookups) {
+            if (found != FindReference(input)) LookupMismatch("ordered array");
         }
-        return FindReference(input);
+        return found;
     }
 
     // The same by scanning the input's whole bucket: the reference look-up.
@@ -214,8 +193,29 @@ class OrderedArray {
         return true;
     }
 
+    const Row* FindCompiled(const From* input) const {
+        const std::size_t bucket = BucketOf(input[0]);
+        const std::int32_t compiled = compiledAt_[bucket];
+        if (compiled == kScanned) return FindReference(input);
+        if (compiled == kNoRow) return nullptr;
+        if constexpr (sizeof(From) > 1) {
+            if (input[0] != firstUnit_[bucket]) return nullptr;
+        }
+        const Probe* begin = probes_.data() + start_[bucket];
+        if (compiled == kFirstRowAnswers) return &begin->row;
+        const Probe* end = probes_.data() + start_[bucket + 1];
+        const Probe* probe = begin + secondUnit_[std::size_t(compiled) * 256 + BucketOf(input[1])];
+        if (probe == end) return nullptr;
+        const int length = probe->row.fromLength;
+        if (length == 1 || (length == 2 && input[1] == probe->prefix[1])) return &probe->row;
+        for (; probe != end; ++probe) {
+            if (Matches(input, *probe)) return &probe->row;
+        }
+        return nullptr;
+    }
+
     static Probe MakeProbe(const Stored& stored);
-    // Makes (or drops) the second-unit array of one narrow bucket.
+    // Makes (or drops) the second-unit array of one bucket.
     void CompileBucket(std::size_t bucket);
     // Lays the probes out bucket by bucket, in each bucket's order (after a copy).
     void Rebuild();
@@ -225,15 +225,21 @@ class OrderedArray {
     std::vector<Probe> probes_;
     std::array<std::uint32_t, 257> start_{};
     std::size_t count_ = 0;
-    // Buckets this large and larger are compiled.
-    static constexpr std::uint32_t kCompiledBucketRows = 4;
+    // Buckets this large and larger get a second-unit array.
+    static constexpr std::uint32_t kCompiledBucketRows = 2;
     static constexpr std::int32_t kScanned = -1;
     static constexpr std::int32_t kFirstRowAnswers = -2;
+    static constexpr std::int32_t kNoRow = -3;
     // Per bucket: which 256-entry block of secondUnit_ it uses, or one of the
-    // two values above.
+    // values above.
     // An entry is the offset in the bucket of its first row that can match
-    // input whose second unit is the entry's index (the bucket's size: none).
+    // input whose second unit has the entry's index as its low byte (the
+    // bucket's size: none).
     std::array<std::int32_t, 256> compiledAt_ = MakeUncompiled();
+    // Per bucket: the block it was given, kept when it stops using it.
+    std::array<std::int32_t, 256> blockOf_ = MakeUncompiled();
+    // Per wide bucket: the first unit of all its rows.
+    std::array<From, 256> firstUnit_{};
     std::vector<std::uint16_t> secondUnit_;
     static std::array<std::int32_t, 256> MakeUncompiled() {
         std::array<std::int32_t, 256> none{};
@@ -277,6 +283,11 @@ class ConversionTable {
     int LookupReverse(const Value* input, Key* keyOut, Value* valueOut = nullptr) const;
 
     std::size_t ForwardSize() const { return forward_.size(); }
+    // Calls visit(row) for every forward row, bucket by bucket in look-up order.
+    template <class Visit>
+    void ForEachForwardInLookupOrder(Visit&& visit) const {
+        forward_.ForEachInLookupOrder(visit);
+    }
     // Calls visit(key, value) for every forward row, in order of addition.
     template <class Visit>
     void ForEachForward(Visit&& visit) const {

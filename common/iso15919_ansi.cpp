@@ -166,6 +166,10 @@ bool NeedsColonBeforeHa(unsigned char code) {
 Iso15919AnsiTable::Iso15919AnsiTable() {
     Add(ByteSeq{CANDRABINDU}.view(), ByteSeq{0xD1}.view(), kBothDirections, kOrdered);
     AddRows(iso15919_ansi::kIso15919AnsiRows.data(), iso15919_ansi::kIso15919AnsiRows.size());
+    spellings_.Compile({this}, ChainedLookup::Direction::kReverse);
+    pairs_.Build([this](unsigned char first, int second, int) {
+        return spellings_.RowStepAnswer(first, second);
+    });
 }
 
 int Iso15919AnsiTable::WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const {
@@ -186,12 +190,23 @@ int Iso15919AnsiTable::WriteText(const unsigned char* code, int length, unsigned
 
 int Iso15919AnsiTable::ReadText(const unsigned char* text, int length, unsigned char* out,
                                 int capacity, ForeignText* foreign) const {
-    return RunDriver(
-        text, length, out, capacity,
-        [&table = *this](const unsigned char* at, Piece<unsigned char>& piece) {
-            return table.ReadUnit(at, piece);
-        },
-        foreign);
+    const auto step = [this](const unsigned char* at, Piece<unsigned char>& piece) {
+        return ReadUnit(at, piece);
+    };
+    if (foreign) return RunDriver(text, length, out, capacity, step, foreign);
+    const int consumed = RunPairIndexed(pairs_, text, length, out, capacity, step);
+    CheckPairIndexed("ISO15919_ANSI reader", out, consumed, capacity, [&](unsigned char* expected) {
+        return ReadTextReference(text, length, expected, capacity);
+    });
+    return consumed;
+}
+
+int Iso15919AnsiTable::ReadTextReference(const unsigned char* text, int length, unsigned char* out,
+                                         int capacity) const {
+    return RunDriver(text, length, out, capacity,
+                     [this](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return ReadUnit(at, piece);
+                     });
 }
 
 }  // namespace tvx

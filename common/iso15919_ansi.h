@@ -5,7 +5,9 @@
 // table, keyed by TVXCODE; see common/transliteration_step.h for the colon.
 #pragma once
 
+#include "common/chained_lookup.h"
 #include "common/conversion.h"
+#include "common/pair_index.h"
 
 namespace tvx {
 
@@ -19,11 +21,19 @@ class Iso15919AnsiTable : public CConversionByte2Byte {
     // Output not yet normalised.
     int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
+    // The same through the driver loop, step by step: the reference.
+    int ReadTextReference(const unsigned char* text, int length, unsigned char* out,
+                          int capacity) const;
 
     // One step of WriteText: returns the codes consumed.
     int WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const;
     // One step of ReadText: returns the bytes consumed. Capitals are not folded.
     int ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const;
+
+  private:
+    // The reverse look-up, and the reader's steps that two bytes decide.
+    ChainedLookup spellings_;
+    PairIndex pairs_;
 };
 
 namespace iso15919_ansi {

@@ -1,5 +1,6 @@
 #include "common/normaliser.h"
 
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -37,23 +38,52 @@ constexpr ByteRow kNormaliserRows[] = {
 
 NormaliserTable::NormaliserTable() {
     AddRows(kNormaliserRows);
+    for (unsigned code = 1; code < 256; ++code) passes_[code] = true;
+    ForEachForward([this](std::basic_string_view<unsigned char> key, auto) {
+        if (key.empty() || key[0] < kFirstPrintable) return;
+        passes_[key[0]] = false;
+        for (unsigned next = 0; next < 256; ++next) {
+            if (key.size() > 1 && key[1] != next) continue;
+            const unsigned bit = unsigned(key[0]) << 8 | next;
+            changesBefore_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+    });
 }
 
 namespace {
 // What the driver loop does with one-unit and one-row pieces, written out:
-// most codes pass unchanged, so no piece is made for them.
+// most codes pass unchanged, so the loop copies runs of them.
 int NormaliseDirectly(const NormaliserTable& table, const unsigned char* text, int length,
                       unsigned char* out, int capacity) {
     if (capacity <= 0) return 0;
-    const int n = EffectiveLength(text, length);
+    // Without a declared length the terminator ends the text, and runs stop
+    // at it: no separate pass measures the text.
+    const int n = length < 0 ? std::numeric_limits<int>::max() : EffectiveLength(text, length);
     int position = 0;
     int written = 0;
     while (position < n) {
+        // The loop stops before the first code that does not fit with the
+        // terminator.
+        const int room = capacity - 1 - written;
+        const int limit = n - position > room ? position + room : n;
+        // A code with rows passes too when the next code starts none of them
+        // (CA before anything but NUKTA). Runs are short in keyboard text,
+        // so they are copied as they are scanned.
+        unsigned char* to = out + written;
+        for (; position < limit; ++position) {
+            const unsigned char code = text[position];
+            if (!table.Passes(code) &&
+                (code == 0 || table.MayChangeBefore(code, text[position + 1]))) {
+                break;
+            }
+            *to++ = code;
+        }
+        written = static_cast<int>(to - out);
+        if (position >= n) break;
         const unsigned char code = text[position];
-        if (code >= kFirstPrintable) {
+        if (code == 0) break;
+        if (!table.Passes(code)) {
             if (const auto* row = table.FindForward(text + position)) {
-                // The loop stops before the first piece that does not fit
-                // with the terminator.
                 if (written + row->toLength + 1 > capacity) break;
                 for (int i = 0; i < row->toLength; ++i) out[written + i] = row->to[i];
                 written += row->toLength;
@@ -75,8 +105,7 @@ int NormaliserTable::ReadText(const unsigned char* text, int length, unsigned ch
     const int consumed = NormaliseDirectly(*this, text, length, out, capacity);
     if constexpr (kCheckLookups) {
         std::vector<unsigned char> reference(capacity > 0 ? std::size_t(capacity) : 1);
-        const int referenceConsumed =
-            ReadTextReference(text, length, reference.data(), capacity);
+        const int referenceConsumed = ReadTextReference(text, length, reference.data(), capacity);
         if (referenceConsumed != consumed ||
             (capacity > 0 && std::basic_string_view<unsigned char>(reference.data()) !=
                                  std::basic_string_view<unsigned char>(out))) {

@@ -14,17 +14,23 @@
 //   fused step gives what the reference step gives: units consumed, output
 //   and whether a character was dropped;
 // - at every position of the text read as bytes, the ANSI reader's merged
-//   syllable index gives what the search over every syllable table gives;
+//   syllable index gives what the search over every syllable table gives,
+//   and the ZAVUZORU, INSCRIPT and TVXKBD readers' fused steps what their
+//   reference steps give;
 // - at every position of the text read as bytes, the ANSI reader's compiled
 //   step gives what the reference step gives, from the state the reference
 //   reached there and from a fresh one (units consumed, output, dropped,
-//   state after), and so does the ANSI writer's on the text as TVXCODE.
+//   state after), and so does the ANSI writer's on the text as TVXCODE;
+// - the pair-indexed loops of the ZAVUZORU, INSCRIPT, TVXKBD, ISO15919_ANSI
+//   and ISO15919 readers and of the normaliser give what the driver loop
+//   over the reference step gives, with room and with too little.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/utf8.h"
 #include "fuzz/fuzz_support.h"
+#include "tvx_didazo/module.h"
 #include "tvx_didazo/tvx_didazo.h"
 
 namespace {
@@ -34,6 +40,20 @@ using tvx::fuzz::Text;
 
 std::u16string Wide(const std::string& bytes) {
     return Text(Format::Unicode, bytes).wide;
+}
+
+using Narrow = std::basic_string<unsigned char>;
+
+// A text loop and its reference at the capacity given: the same output up
+// to the terminator and the same units consumed.
+template <class Unit, class Read, class Reference>
+void CheckText(const std::basic_string<Unit>& text, int capacity, Read&& read,
+               Reference&& reference, const std::string& context) {
+    std::vector<unsigned char> out(static_cast<std::size_t>(capacity) + 1, 0);
+    std::vector<unsigned char> expected(static_cast<std::size_t>(capacity) + 1, 0);
+    const int consumed = read(text.c_str(), -1, out.data(), capacity);
+    TVX_FUZZ_CHECK(consumed == reference(text.c_str(), -1, expected.data(), capacity), context);
+    TVX_FUZZ_CHECK(capacity == 0 || Narrow(out.data()) == Narrow(expected.data()), context);
 }
 
 }  // namespace
@@ -110,6 +130,92 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                std::basic_string<unsigned char>(reference.data()),
                            context);
         }
+    }
+
+    // The keyboard readers' steps over the bytes as keys.
+    const Narrow keys(bytes.begin(), bytes.end());
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        const unsigned char* place = keys.c_str() + at;
+        tvx::Piece<unsigned char> compiled;
+        tvx::Piece<unsigned char> reference;
+        const int consumed = module.zavuzoru.ReadUnit(place, compiled);
+        TVX_FUZZ_CHECK(consumed == module.zavuzoru.ReadUnitReference(place, reference), context);
+        TVX_FUZZ_CHECK(compiled.view() == reference.view(), context);
+        compiled.clear();
+        reference.clear();
+        const auto language = tvx::Inscript_TvxCode::Language::kPlain;
+        const int keysRead = module.inscript.ReadUnit(language, place, compiled);
+        TVX_FUZZ_CHECK(keysRead == module.inscript.ReadUnitReference(language, place, reference),
+                       context);
+        TVX_FUZZ_CHECK(compiled.view() == reference.view(), context);
+        compiled.clear();
+        reference.clear();
+        auto kind = tvx::TvxKbd_TvxCode::PieceKind::kNone;
+        auto referenceKind = kind;
+        const int typed = module.tvxKbd.ReadUnit(place, compiled, kind);
+        TVX_FUZZ_CHECK(typed == module.tvxKbd.ReadUnitReference(place, reference, referenceKind),
+                       context);
+        TVX_FUZZ_CHECK(compiled.view() == reference.view() && kind == referenceKind, context);
+    }
+
+    // The pair-indexed loops, with room and with too little.
+    const int room = 4 * static_cast<int>(keys.size()) + 8;
+    for (const int capacity : {room, static_cast<int>(keys.size() / 2)}) {
+        CheckText(
+            keys, capacity,
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.zavuzoru.ReadText(t, l, o, c);
+            },
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.zavuzoru.ReadTextReference(t, l, o, c);
+            },
+            context);
+        CheckText(
+            keys, capacity,
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.inscript.ReadText(properties, t, l, o, c);
+            },
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.inscript.ReadTextReference(tvx::Inscript_TvxCode::Language::kPlain, t,
+                                                         l, o, c);
+            },
+            context);
+        CheckText(
+            keys, capacity,
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.tvxKbd.ReadText(t, l, o, c);
+            },
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.tvxKbd.ReadTextReference(t, l, o, c);
+            },
+            context);
+        CheckText(
+            keys, capacity,
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.iso15919Ansi.ReadText(t, l, o, c);
+            },
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.iso15919Ansi.ReadTextReference(t, l, o, c);
+            },
+            context);
+        CheckText(
+            keys, capacity,
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.normaliser.ReadText(t, l, o, c);
+            },
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.normaliser.ReadTextReference(t, l, o, c);
+            },
+            context);
+        CheckText(
+            wide, capacity,
+            [&](const char16_t* t, int l, unsigned char* o, int c) {
+                return module.iso15919.ReadText(t, l, o, c);
+            },
+            [&](const char16_t* t, int l, unsigned char* o, int c) {
+                return module.iso15919.ReadTextReference(t, l, o, c);
+            },
+            context);
     }
 
     const auto* glyphs = reinterpret_cast<const unsigned char*>(code.narrow.c_str());

@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/chained_lookup.h"
 #include "common/conversion.h"
+#include "common/property_store.h"
 #include "common/tvxcode.h"
 #include "common/utf8.h"
 #include "include/tvx_didazo.hpp"
@@ -66,6 +71,54 @@ TEST(CompiledLookup, OrderedArraysFindTheRowsOfTheScan) {
     CheckRandomTables<unsigned char, char16_t>({1, 2, 3, 0x41, 0x42, 0xC1, 0xFF});
     CheckRandomTables<unsigned char, unsigned char>({7, 8, 9});
     CheckRandomTables<char16_t, unsigned char>({0x15, 0x115, 0xC15, 0xC3F, 0xC4D, u'a'});
+    // Wide units of distinct low bytes, so that buckets hold one first unit
+    // and are compiled, and second units that share a low byte.
+    CheckRandomTables<char16_t, unsigned char>({u'a', u'k', 0x301, 0x323, 0x1E41, 0x141});
+}
+
+// Random tables probed in turn, against the chained look-up; and every
+// answer that two units decide holds whatever follows them.
+TEST(CompiledLookup, ChainedLookupsFindTheRowsOfTheTablesInTurn) {
+    struct RandomTable : CConversionByte2Byte {};
+    std::mt19937 random(20261225);
+    const std::vector<unsigned char> alphabet = {'a', 'b', 'h', '~', 0xE1, 1};
+    const std::vector<unsigned char> values = {KA, A, NUKTA};
+    for (int round = 0; round < 150; ++round) {
+        std::array<RandomTable, 3> tables;
+        std::vector<std::basic_string<unsigned char>> keys;
+        for (RandomTable& table : tables) {
+            const int rows = int(random() % 25);
+            for (int i = 0; i < rows; ++i) {
+                keys.push_back(RandomString(random, alphabet, 4));
+                table.Add(keys.back(), RandomString(random, values, 3), int(random() % 3),
+                          int(random() % 3));
+            }
+        }
+        for (const auto direction :
+             {ChainedLookup::Direction::kForward, ChainedLookup::Direction::kReverse}) {
+            ChainedLookup chain;
+            chain.Compile({&tables[0], &tables[1], &tables[2]}, direction);
+            auto check = [&](const std::basic_string<unsigned char>& input) {
+                ASSERT_EQ(chain.Find(input.c_str()), chain.FindReference(input.c_str()))
+                    << "round " << round;
+            };
+            for (int i = 0; i < 300; ++i) check(RandomString(random, alphabet, 6));
+            for (const auto& key : keys) {
+                for (unsigned char next : alphabet) check(key + next);
+                check(key);
+            }
+            for (unsigned char first : alphabet) {
+                for (unsigned char second : alphabet) {
+                    const auto decided = chain.Decided(first, second);
+                    if (!decided) continue;
+                    for (unsigned char third : alphabet) {
+                        const unsigned char input[] = {first, second, third, third, 0};
+                        ASSERT_EQ(*decided, chain.FindReference(input)) << "round " << round;
+                    }
+                }
+            }
+        }
+    }
 }
 
 std::u16string Joined(const std::vector<std::u16string>& words) {
@@ -541,6 +594,248 @@ TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriver) {
     const int size = static_cast<int>(glyphs.size() + code.size()) * 4 + 16;
     checkRead(glyphs, -1, size);
     checkWrite(code, -1, size);
+}
+
+// The readers' pair-indexed loops against the driver loop over their
+// reference steps: the same output up to the terminator and the same units
+// consumed, for the text as given, with a declared length that ends it
+// early, and with too little room.
+template <class Unit, class Read, class Reference>
+void CheckReaderText(const std::basic_string<Unit>& text, Read&& read, Reference&& reference,
+                     bool everyCapacity) {
+    const int n = static_cast<int>(text.size());
+    auto check = [&](int length, int capacity) {
+        std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+        std::vector<unsigned char> expected(std::size_t(capacity) + 1, 0xAA);
+        const int consumed = read(text.c_str(), length, out.data(), capacity);
+        ASSERT_EQ(consumed, reference(text.c_str(), length, expected.data(), capacity))
+            << "length " << length << ", capacity " << capacity;
+        if (capacity == 0) return;
+        ASSERT_EQ(std::basic_string<unsigned char>(out.data()),
+                  std::basic_string<unsigned char>(expected.data()))
+            << "length " << length << ", capacity " << capacity;
+    };
+    const int room = 4 * n + 8;
+    check(-1, room);
+    check(n > 0 ? n - 1 : 0, room);
+    if (!everyCapacity) return;
+    for (int capacity = 0; capacity < room; ++capacity) check(-1, capacity);
+}
+
+using Narrow = std::basic_string<unsigned char>;
+
+struct NarrowReader {
+    const char* name;
+    std::function<int(const unsigned char*, int, unsigned char*, int)> read;
+    std::function<int(const unsigned char*, int, unsigned char*, int)> reference;
+    std::function<void(std::function<void(const Narrow&)>)> eachKey;
+};
+
+template <class Table>
+auto EachForwardKey(const Table* table) {
+    return [table](const std::function<void(const Narrow&)>& visit) {
+        table->ForEachForward([&](auto key, auto) { visit(Narrow(key)); });
+    };
+}
+
+std::vector<NarrowReader> NarrowReaders() {
+    const tvx_telapai& module = Module();
+    using Inscript = Inscript_TvxCode;
+    using Kbd = TvxKbd_TvxCode;
+    const auto each = [](std::vector<std::function<void(std::function<void(const Narrow&)>)>> all) {
+        return [all](const std::function<void(const Narrow&)>& visit) {
+            for (const auto& one : all) one(visit);
+        };
+    };
+    return {
+        {"ZAVUZORU",
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.zavuzoru.ReadText(t, l, o, c);
+         },
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.zavuzoru.ReadTextReference(t, l, o, c);
+         },
+         each({EachForwardKey(module.zavuzoru.Group(kGroupSpecial)),
+               EachForwardKey(module.zavuzoru.Group(kGroupVowels)),
+               EachForwardKey(module.zavuzoru.Group(kGroupConsonants)),
+               EachForwardKey(module.zavuzoru.Group(kGroupOther))})},
+        {"INSCRIPT",
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.inscript.ReadText(PropertyStore(), t, l, o, c);
+         },
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.inscript.ReadTextReference(Inscript::Language::kPlain, t, l, o, c);
+         },
+         each({EachForwardKey(module.inscript.Group(Inscript::kConsonantKeys)),
+               EachForwardKey(module.inscript.Group(Inscript::kIndependentVowelKeys)),
+               EachForwardKey(module.inscript.Group(Inscript::kVowelSignKeys)),
+               EachForwardKey(module.inscript.Group(Inscript::kOtherKeys))})},
+        {"TVXKBD",
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.tvxKbd.ReadText(t, l, o, c);
+         },
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.tvxKbd.ReadTextReference(t, l, o, c);
+         },
+         each({EachForwardKey(module.tvxKbd.Group(Kbd::kConsonantKeys)),
+               EachForwardKey(module.tvxKbd.Group(Kbd::kVowelKeys)),
+               EachForwardKey(module.tvxKbd.Group(Kbd::kOtherKeys))})},
+        {"ISO15919_ANSI",
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.iso15919Ansi.ReadText(t, l, o, c);
+         },
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.iso15919Ansi.ReadTextReference(t, l, o, c);
+         },
+         [&](const std::function<void(const Narrow&)>& visit) {
+             module.iso15919Ansi.ForEachReverseInLookupOrder(
+                 [&](const auto& row) { visit(Narrow(row.source())); });
+         }},
+        {"TVXCODE normaliser",
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.normaliser.ReadText(t, l, o, c);
+         },
+         [&](const unsigned char* t, int l, unsigned char* o, int c) {
+             return module.normaliser.ReadTextReference(t, l, o, c);
+         },
+         EachForwardKey(static_cast<const CConversionByte2Byte*>(&module.normaliser))},
+    };
+}
+
+Narrow AsNarrow(const std::string& text) {
+    return Narrow(text.begin(), text.end());
+}
+
+// Every word of the dictionary in each reader's own form (the keyboard
+// readers take the romanised text, whose letters are their keys too).
+TEST(CompiledLookup, ReadersMatchTheirReferencesOnEveryWord) {
+    const std::u16string words = Joined(test::LoadHunspellWords());
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    namespace api = tvx_didazo;
+    const Narrow zavuzoru =
+        AsNarrow(api::ConvertToNarrow(api::Format::Unicode, words, api::Format::Zavuzoru));
+    const Narrow ansi =
+        AsNarrow(api::ConvertToNarrow(api::Format::Unicode, words, api::Format::Iso15919Ansi));
+    const Narrow code =
+        AsNarrow(api::ConvertToNarrow(api::Format::Unicode, words, api::Format::TvxCode));
+    const std::map<std::string, std::vector<const Narrow*>> texts = {
+        {"ZAVUZORU", {&zavuzoru}},       {"INSCRIPT", {&zavuzoru, &ansi}},
+        {"TVXKBD", {&zavuzoru, &ansi}},  {"ISO15919_ANSI", {&ansi}},
+        {"TVXCODE normaliser", {&code}},
+    };
+    for (const NarrowReader& reader : NarrowReaders()) {
+        SCOPED_TRACE(reader.name);
+        for (const Narrow* text : texts.at(reader.name)) {
+            CheckReaderText(*text, reader.read, reader.reference, false);
+            CheckReaderText(text->substr(0, 300), reader.read, reader.reference, true);
+        }
+    }
+    const std::u16string iso =
+        api::ConvertToWide(api::Format::Unicode, words, api::Format::Iso15919);
+    const TvxCode_iso15919& wide = Module().iso15919;
+    const auto read = [&](const char16_t* t, int l, unsigned char* o, int c) {
+        return wide.ReadText(t, l, o, c);
+    };
+    const auto reference = [&](const char16_t* t, int l, unsigned char* o, int c) {
+        return wide.ReadTextReference(t, l, o, c);
+    };
+    CheckReaderText(iso, read, reference, false);
+    CheckReaderText(iso.substr(0, 300), read, reference, true);
+}
+
+// Every key of every reader's tables alone, before and after each key
+// unit and the keys that change what precedes them, and every pair of the
+// bytes that matter followed by each of those keys.
+TEST(CompiledLookup, ReadersMatchTheirReferencesAroundEveryKey) {
+    for (const NarrowReader& reader : NarrowReaders()) {
+        SCOPED_TRACE(reader.name);
+        std::set<unsigned char> units = {' ', '\n', '\t', 0x80, 0xC1, 0xFF, 'A', 'z'};
+        std::vector<Narrow> keys;
+        reader.eachKey([&](const Narrow& key) {
+            keys.push_back(key);
+            units.insert(key.begin(), key.end());
+        });
+        const Narrow thirds = {'d', 'f', 'F', ']', 'x', 'h', 'a', ' ', '\n', '\t', 0xC1};
+        auto check = [&](const Narrow& text) {
+            CheckReaderText(text, reader.read, reader.reference, false);
+        };
+        for (const Narrow& key : keys) {
+            check(key);
+            for (unsigned char unit : units) {
+                check(key + unit);
+                check(Narrow(1, unit) + key);
+                check(key + unit + key);
+            }
+        }
+        for (unsigned char first : units) {
+            for (unsigned char second : units) {
+                check({first, second});
+                for (unsigned char third : thirds) check({first, second, third});
+            }
+        }
+    }
+    // The wide reader: its key units, capitals and units no key holds.
+    const TvxCode_iso15919& wide = Module().iso15919;
+    std::set<char16_t> units = {u' ', u'\n', u'\t', u'A', u'K', 0x1E40, 0x0C15, 0x2014};
+    std::vector<std::u16string> keys;
+    wide.table().ForEachReverseInLookupOrder([&](const auto& row) {
+        keys.emplace_back(row.source());
+        for (char16_t unit : row.source()) units.insert(unit);
+    });
+    const auto read = [&](const char16_t* t, int l, unsigned char* o, int c) {
+        return wide.ReadText(t, l, o, c);
+    };
+    const auto reference = [&](const char16_t* t, int l, unsigned char* o, int c) {
+        return wide.ReadTextReference(t, l, o, c);
+    };
+    for (const auto& key : keys) {
+        for (char16_t unit : units) {
+            CheckReaderText(key + unit, read, reference, false);
+            CheckReaderText(std::u16string(1, unit) + key + key, read, reference, false);
+        }
+    }
+    for (char16_t first : units) {
+        for (char16_t second : units) {
+            CheckReaderText(std::u16string{first, second, u'h'}, read, reference, false);
+        }
+    }
+}
+
+// The keyboard readers' fused steps against their reference steps, at
+// every place of the dictionary's romanised text.
+TEST(CompiledLookup, KeyboardReaderStepsMatchTheReference) {
+    const std::u16string words = Joined(test::LoadHunspellWords());
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    const std::string keys = tvx_didazo::ConvertToNarrow(tvx_didazo::Format::Unicode, words,
+                                                         tvx_didazo::Format::Zavuzoru);
+    const auto* text = reinterpret_cast<const unsigned char*>(keys.c_str());
+    const tvx_telapai& module = Module();
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        Piece<unsigned char> compiled;
+        Piece<unsigned char> reference;
+        ASSERT_EQ(module.zavuzoru.ReadUnit(text + at, compiled),
+                  module.zavuzoru.ReadUnitReference(text + at, reference))
+            << "at " << at;
+        ASSERT_EQ(compiled.view(), reference.view()) << "at " << at;
+        for (const auto language :
+             {Inscript_TvxCode::Language::kPlain, Inscript_TvxCode::Language::kBengali}) {
+            compiled.clear();
+            reference.clear();
+            ASSERT_EQ(module.inscript.ReadUnit(language, text + at, compiled),
+                      module.inscript.ReadUnitReference(language, text + at, reference))
+                << "at " << at;
+            ASSERT_EQ(compiled.view(), reference.view()) << "at " << at;
+        }
+        compiled.clear();
+        reference.clear();
+        auto kind = TvxKbd_TvxCode::PieceKind::kNone;
+        auto referenceKind = TvxKbd_TvxCode::PieceKind::kOther;
+        ASSERT_EQ(module.tvxKbd.ReadUnit(text + at, compiled, kind),
+                  module.tvxKbd.ReadUnitReference(text + at, reference, referenceKind))
+            << "at " << at;
+        ASSERT_EQ(compiled.view(), reference.view()) << "at " << at;
+        ASSERT_EQ(kind, referenceKind) << "at " << at;
+    }
 }
 
 }  // namespace

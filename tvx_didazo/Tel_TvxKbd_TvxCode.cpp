@@ -45,9 +45,7 @@ constexpr ByteRow kOtherKeyRows[] = {
 }  // namespace
 
 Tel_TvxKbd_TvxCode::Tel_TvxKbd_TvxCode() {
-    AddEntries(kVowelKeys, kVowelKeyRows);
-    AddEntries(kConsonantKeys, kConsonantKeyRows);
-    AddEntries(kOtherKeys, kOtherKeyRows);
+    AddLayout(kVowelKeyRows, kConsonantKeyRows, kOtherKeyRows);
 }
 
 }  // namespace tvx

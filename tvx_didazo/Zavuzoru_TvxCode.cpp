@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/checked_step.h"
 #include "common/diag_log.h"
 #include "common/group_selectors.h"
 #include "common/tvxcode.h"
@@ -91,6 +92,15 @@ Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
     Add(kGroupVowels, kVowelRows);
     Add(kGroupConsonants, kConsonantRows);
     Add(kGroupOther, kOtherRows);
+    CompileReader();
+    compiled_ = true;
+}
+
+void Zavuzoru_TvxCode::CompileReader() {
+    spellings_.Compile({&special_, &vowels_, &consonants_, &other_});
+    pairs_.Build([this](unsigned char first, int second, int) {
+        return spellings_.RowStepAnswer(first, second);
+    });
 }
 
 CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) {
@@ -122,6 +132,8 @@ void Zavuzoru_TvxCode::Add(GroupSelector selector, const ByteRow* rows, std::siz
         }
         table->Add(rows[i].key.view(), rows[i].value.view(), direction, kOrdered);
     }
+    // Rows added after construction (by a derived converter) are read too.
+    if (compiled_) CompileReader();
 }
 
 const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(
@@ -145,6 +157,23 @@ const CConversionByte2Byte::ReverseRow* Zavuzoru_TvxCode::FindCode(
 }
 
 int Zavuzoru_TvxCode::ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const {
+    return CheckedStep(
+        "ZAVUZORU reader step", piece,
+        [&](Piece<unsigned char>& out) { return ReadUnitCompiled(text, out); },
+        [&](Piece<unsigned char>& out) { return ReadUnitReference(text, out); });
+}
+
+int Zavuzoru_TvxCode::ReadUnitCompiled(const unsigned char* text,
+                                       Piece<unsigned char>& piece) const {
+    if (const auto* row = spellings_.Find(text).row) {
+        piece.append(row->target());
+        return row->fromLength;
+    }
+    return StepFallback(text, piece);
+}
+
+int Zavuzoru_TvxCode::ReadUnitReference(const unsigned char* text,
+                                        Piece<unsigned char>& piece) const {
     for (GroupSelector selector : kReadOrder) {
         if (const auto* row = FindSpelling(selector, text)) {
             piece.append(row->target());
@@ -189,12 +218,23 @@ int Zavuzoru_TvxCode::WriteUnit(const unsigned char* code, Piece<unsigned char>&
 
 int Zavuzoru_TvxCode::ReadText(const unsigned char* text, int length, unsigned char* out,
                                int capacity, ForeignText* foreign) const {
-    return RunDriver(
-        text, length, out, capacity,
-        [this](const unsigned char* at, Piece<unsigned char>& piece) {
-            return ReadUnit(at, piece);
-        },
-        foreign);
+    const auto step = [this](const unsigned char* at, Piece<unsigned char>& piece) {
+        return ReadUnit(at, piece);
+    };
+    if (foreign) return RunDriver(text, length, out, capacity, step, foreign);
+    const int consumed = RunPairIndexed(pairs_, text, length, out, capacity, step);
+    CheckPairIndexed("ZAVUZORU reader", out, consumed, capacity, [&](unsigned char* expected) {
+        return ReadTextReference(text, length, expected, capacity);
+    });
+    return consumed;
+}
+
+int Zavuzoru_TvxCode::ReadTextReference(const unsigned char* text, int length, unsigned char* out,
+                                        int capacity) const {
+    return RunDriver(text, length, out, capacity,
+                     [this](const unsigned char* at, Piece<unsigned char>& piece) {
+                         return ReadUnitReference(at, piece);
+                     });
 }
 
 int Zavuzoru_TvxCode::WriteText(const unsigned char* code, int length, unsigned char* out,

@@ -8,8 +8,10 @@
 // spellings would otherwise read back as something else.
 #pragma once
 
+#include "common/chained_lookup.h"
 #include "common/conversion.h"
 #include "common/group_selectors.h"
+#include "common/pair_index.h"
 
 namespace tvx {
 
@@ -21,12 +23,17 @@ class Zavuzoru_TvxCode {
     // capacity in bytes with the terminator. Returns the input bytes consumed.
     int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
+    // The same through the driver loop and the reference step.
+    int ReadTextReference(const unsigned char* text, int length, unsigned char* out,
+                          int capacity) const;
     // TVXCODE -> ZAVUZORU text.
     int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
 
     // One step of the reader at `text`: the codes of the spelling found there
     // (nothing for an unknown character); returns the bytes consumed.
     int ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const;
+    // The same by probing the groups one by one: the reference step.
+    int ReadUnitReference(const unsigned char* text, Piece<unsigned char>& piece) const;
     // One step of the writer at `code`; returns the code bytes consumed.
     int WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const;
 
@@ -53,10 +60,18 @@ class Zavuzoru_TvxCode {
     CConversionByte2Byte* Table(GroupSelector selector);
     const CConversionByte2Byte* Table(GroupSelector selector) const;
 
+    int ReadUnitCompiled(const unsigned char* text, Piece<unsigned char>& piece) const;
+    void CompileReader();
+
     CConversionByte2Byte special_;
     CConversionByte2Byte vowels_;
     CConversionByte2Byte consonants_;
     CConversionByte2Byte other_;
+    // The groups in the reader's order, as one look-up, and the steps that
+    // two letters decide.
+    ChainedLookup spellings_;
+    PairIndex pairs_;
+    bool compiled_ = false;
 };
 
 }  // namespace tvx
