@@ -9,6 +9,8 @@ namespace tvx {
 // A workspace buffer's bytes, zero-filled; null when the memory is not there
 // or a fault was requested.
 void* AllocateWorkspaceBytes(std::size_t bytes);
+// The same, left uninitialised.
+void* AllocateUninitialisedWorkspaceBytes(std::size_t bytes);
 
 namespace testing {
 // Makes `count` buffer allocations of any Workspace fail, after letting the

@@ -45,7 +45,7 @@ bool SpaceCutHolds(Format from, std::string_view text, std::size_t space) {
         input = wide.c_str();
         n = wide.size();
     }
-    thread_local tvx::Workspace workspace;
+    thread_local tvx::Workspace workspace{tvx::Workspace::Fill::kUninitialised};
     const int size = tvx::ScratchSize(static_cast<long long>(kWindow));
     if (workspace.size() < size && !workspace.Grow(size)) return false;
     static const tvx::PropertyStore kNoProperties;

@@ -25,7 +25,9 @@ bool Workspace::Grow(int size) {
     if (size == INT_MAX) return false;
     std::array<GrowOnlyBuffer, kWorkspaceBuffers.size()> fresh;
     for (GrowOnlyBuffer& buffer : fresh) {
-        if (!buffer.Grow(static_cast<std::size_t>(size), &AllocateWorkspaceBytes)) return false;
+        const GrowOnlyBuffer::Allocate allocate =
+            fill_ == Fill::kZeroed ? &AllocateWorkspaceBytes : &AllocateUninitialisedWorkspaceBytes;
+        if (!buffer.Grow(static_cast<std::size_t>(size), allocate)) return false;
     }
     buffers_.swap(fresh);
     size_ = size;

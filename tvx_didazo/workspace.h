@@ -36,11 +36,17 @@ inline constexpr std::array kWorkspaceBuffers = {WorkspaceBuffer::kPivot, Worksp
 // of the call that uses them.
 class Workspace {
   public:
-    Workspace() = default;
+    // Zero-filled buffers, or ones left uninitialised: of a workspace sized
+    // by the worst case, only the pages a call writes are then made (the
+    // allocator may take zero-filled memory from what the process already
+    // holds, and fill all of it).
+    enum class Fill { kZeroed, kUninitialised };
+    explicit Workspace(Fill fill = Fill::kZeroed) : fill_(fill) {}
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
-    // Allocates the three buffers at `size` bytes, zero-filled.
+    // Allocates the three buffers at `size` bytes, filled as the workspace
+    // was made to.
     bool Allocate(int size);
     // Grows all three buffers to at least `size` bytes (contents are not
     // kept). On failure the previous buffers and size stay as they were.
@@ -66,6 +72,7 @@ class Workspace {
     ForeignText foreign_;
     std::array<GrowOnlyBuffer, kWorkspaceBuffers.size()> buffers_;
     int size_ = 0;
+    Fill fill_;
 };
 
 // What the conversions of one thread work in: the workspace, a
@@ -74,7 +81,7 @@ class Workspace {
 // the pages the output reaches are touched: a block of one 100 MB word needs
 // a 2 GB capacity but writes a small part of it.
 struct ConversionStorage {
-    Workspace workspace;
+    Workspace workspace{Workspace::Fill::kUninitialised};
     std::string narrowInput;
     std::u16string wideInput;
     GrowOnlyBuffer output;
