@@ -5,6 +5,7 @@
 // symbol through one table; see common/transliteration_step.h for the colon.
 #pragma once
 
+#include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 
 namespace tvx {
@@ -15,7 +16,11 @@ class TvxCode_iso15919 {
     // entries.
     TvxCode_iso15919();
 
+    // Through the compiled dispatch; WriteTextReference runs WriteUnit in
+    // the driver loop, the reference it is checked against.
     int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
+    int WriteTextReference(const unsigned char* code, int length, char16_t* out,
+                           int capacity) const;
     // Output not yet normalised.
     int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
@@ -34,6 +39,7 @@ class TvxCode_iso15919 {
 
   private:
     CConversionByte2Word table_;
+    CompiledStepWriter<char16_t> writer_;
 };
 
 }  // namespace tvx

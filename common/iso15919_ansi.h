@@ -5,6 +5,7 @@
 // table, keyed by TVXCODE; see common/transliteration_step.h for the colon.
 #pragma once
 
+#include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 
 namespace tvx {
@@ -15,7 +16,11 @@ class Iso15919AnsiTable : public CConversionByte2Byte {
     // built-in entries.
     Iso15919AnsiTable();
 
+    // Through the compiled dispatch; WriteTextReference runs WriteUnit in
+    // the driver loop, the reference it is checked against.
     int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
+    int WriteTextReference(const unsigned char* code, int length, unsigned char* out,
+                           int capacity) const;
     // Output not yet normalised.
     int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
@@ -24,6 +29,9 @@ class Iso15919AnsiTable : public CConversionByte2Byte {
     int WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const;
     // One step of ReadText: returns the bytes consumed. Capitals are not folded.
     int ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const;
+
+  private:
+    CompiledStepWriter<unsigned char> writer_;
 };
 
 namespace iso15919_ansi {

@@ -148,8 +148,7 @@ TEST(CompiledLookup, NormaliserMatchesTheDriverLoop) {
         std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
         std::vector<unsigned char> reference(std::size_t(capacity) + 1, 0xAA);
         const int consumed = table.ReadText(text.c_str(), -1, out.data(), capacity);
-        ASSERT_EQ(consumed,
-                  table.ReadTextReference(text.c_str(), -1, reference.data(), capacity));
+        ASSERT_EQ(consumed, table.ReadTextReference(text.c_str(), -1, reference.data(), capacity));
         ASSERT_EQ(out, reference) << "capacity " << capacity;
     };
     for (unsigned a = 1; a < 256; ++a) {
@@ -161,6 +160,79 @@ TEST(CompiledLookup, NormaliserMatchesTheDriverLoop) {
         KA,    NUKTA, CA,         NUKTA, NUMBER_THOUSAND, OM, VOCALIC_L,
         NUKTA, A,     NUMBER_TEN, '\t',  NUMBER_HUNDRED,  WA};
     for (int capacity = 0; capacity < 40; ++capacity) check(text, capacity);
+}
+
+// The compiled table writers and the driver loop over their reference steps:
+// the same text, the same bytes after it untouched, the same codes consumed.
+template <class Out, class Writer>
+void CheckTableWriter(const Writer& writer, const std::basic_string<unsigned char>& code,
+                      int capacity, int length = -1) {
+    std::vector<Out> out(std::size_t(capacity) + 1, Out(0xAA));
+    std::vector<Out> reference(std::size_t(capacity) + 1, Out(0xAA));
+    const int consumed = writer.WriteText(code.c_str(), length, out.data(), capacity);
+    ASSERT_EQ(consumed, writer.WriteTextReference(code.c_str(), length, reference.data(), capacity))
+        << "capacity " << capacity;
+    ASSERT_EQ(out, reference) << "capacity " << capacity;
+}
+
+// The TVXCODE of the hunspell-te words, ten to a line.
+const std::basic_string<unsigned char>& HunspellCode() {
+    static const std::basic_string<unsigned char> code = [] {
+        std::u16string text;
+        int words = 0;
+        for (const auto& word : test::LoadHunspellWords()) {
+            text += word;
+            text += (++words % 10 == 0) ? u'\n' : u' ';
+        }
+        const std::string narrow = tvx_didazo::ConvertToNarrow(tvx_didazo::Format::Unicode, text,
+                                                               tvx_didazo::Format::TvxCode);
+        return std::basic_string<unsigned char>(narrow.begin(), narrow.end());
+    }();
+    return code;
+}
+
+template <class Out, class Writer>
+void CheckTableWriterEverywhere(const Writer& writer) {
+    // Every pair of codes, and every pair before the codes a step looks at
+    // after its row.
+    const std::vector<unsigned char> thirds = {HA, I, U, A, NUKTA, KA, '\t', SPACE};
+    for (unsigned a = 1; a < 256; ++a) {
+        for (unsigned b = 1; b < 256; ++b) {
+            const auto first = static_cast<unsigned char>(a);
+            const auto second = static_cast<unsigned char>(b);
+            CheckTableWriter<Out>(writer, {first, second}, 16);
+            for (unsigned char third : thirds)
+                CheckTableWriter<Out>(writer, {first, second, third}, 16);
+        }
+        CheckTableWriter<Out>(writer, {static_cast<unsigned char>(a)}, 16);
+    }
+    // A text of every kind of step, at every capacity and declared length.
+    const std::basic_string<unsigned char> mixed = {
+        KA,   NUKTA, HA,  A,     I,  GRAVE, GRAVE, APOSTROPHE, APOSTROPHE, '\t',
+        '\n', 1,     KHA, NUKTA, A,  U,     TA,    HA,         OM,         CANDRABINDU,
+        0xF0, CHA,   HA,  SA,    HA, DDHA,  NUKTA, HA,         RUPEE,      NUMBER_THOUSAND,
+        A};
+    for (int capacity = 0; capacity < 60; ++capacity)
+        CheckTableWriter<Out>(writer, mixed, capacity);
+    for (int length = 0; length < int(mixed.size()); ++length) {
+        CheckTableWriter<Out>(writer, mixed, 64, length);
+    }
+    const std::basic_string<unsigned char>& hunspell = HunspellCode();
+    ASSERT_FALSE(hunspell.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    CheckTableWriter<Out>(writer, hunspell, int(hunspell.size()) * 8 + 1);
+    CheckTableWriter<Out>(writer, hunspell, int(hunspell.size()) / 2);
+    std::mt19937 random(20261224);
+    for (int round = 0; round < 2000; ++round) {
+        std::basic_string<unsigned char> code(std::size_t(1 + random() % 40), 0);
+        for (unsigned char& c : code) c = static_cast<unsigned char>(1 + random() % 255);
+        CheckTableWriter<Out>(writer, code, int(1 + random() % 200));
+    }
+}
+
+TEST(CompiledLookup, TableWritersMatchTheDriverLoop) {
+    CheckTableWriterEverywhere<char16_t>(Module().iso15919);
+    CheckTableWriterEverywhere<unsigned char>(Module().iso15919Ansi);
+    CheckTableWriterEverywhere<char16_t>(Module().collCode);
 }
 
 }  // namespace
