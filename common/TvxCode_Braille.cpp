@@ -242,11 +242,15 @@ bool KeepsNumberMode(unsigned char code) {
 template <class Entry>
 bool SameUnits(const std::vector<Entry>& a, const std::vector<Entry>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Entry& x, const Entry& y) {
-        return std::equal(std::begin(x.cells), std::end(x.cells), std::begin(y.cells)) &&
-               std::equal(std::begin(x.vowelCells), std::end(x.vowelCells),
-                          std::begin(y.vowelCells)) &&
-               x.length == y.length && x.vowelLength == y.vowelLength && x.attaches == y.attaches &&
-               x.kind == y.kind;
+        for (int attached = 0; attached < 2; ++attached) {
+            if (!std::equal(std::begin(x.cells[attached]), std::end(x.cells[attached]),
+                            std::begin(y.cells[attached])) ||
+                x.length[attached] != y.length[attached] ||
+                x.byUnit[attached] != y.byUnit[attached]) {
+                return false;
+            }
+        }
+        return x.attaches == y.attaches && x.separator == y.separator && x.kind == y.kind;
     });
 }
 
@@ -349,6 +353,8 @@ void TvxCode_Braille::CompileLetters() {
 }
 
 void TvxCode_Braille::CompileUnits() {
+    runsByReference_ = lettersByReference_;
+    separatorsDifferUnderNemeth_ = false;
     units_.assign(1, UnitEntry{});
     unitDispatch_.fill(UnitDispatch{});
     for (int code = 0; code < 256; ++code) {
@@ -404,8 +410,8 @@ void TvxCode_Braille::CompileUnits() {
                 ? letter.consonant
                 : consonantByNext_[std::size_t(letter.consonantBlock) * 256 + next];
         const auto put = [&entry](const unsigned char* cells, int length) {
-            std::copy(cells, cells + length, entry.cells);
-            entry.length = static_cast<unsigned char>(length);
+            std::copy(cells, cells + length, entry.cells[0]);
+            entry.length[0] = static_cast<unsigned char>(length);
             entry.kind = kUnitCells;
         };
         if (consonant.length == 0) {
@@ -433,10 +439,11 @@ void TvxCode_Braille::CompileUnits() {
         UnitEntry entry = unitOf(first, next);
         const LetterEntry& letter = letters_[first];
         if (letter.hasVowel) {
-            std::copy(letter.vowel, letter.vowel + letter.vowelLength, entry.vowelCells);
+            std::copy(letter.vowel, letter.vowel + letter.vowelLength, entry.cells[1]);
             const bool shown = first != A || vowelOrJoiner_[next];
-            entry.vowelLength = shown ? letter.vowelLength : 0;
+            entry.length[1] = shown ? letter.vowelLength : 0;
         }
+        entry.byUnit[0] = entry.kind != kUnitCells;
         return entry;
     };
     std::vector<unsigned char> consonants;
@@ -444,14 +451,40 @@ void TvxCode_Braille::CompileUnits() {
         const auto first = static_cast<unsigned char>(code);
         UnitDispatch& dispatch = unitDispatch_[std::size_t(code)];
         dispatch.entry = static_cast<std::uint32_t>(units_.size());
-        if (code == 0 || code == SPACE || code == '\t' || code == '\r' || code == '\n') {
+        if (code == 0) {
             units_.push_back(UnitEntry{});
             units_.back().kind = kUnitWordEnd;
+            units_.back().byUnit[0] = true;
+            continue;
+        }
+        if (code == SPACE || code == '\t' || code == '\r' || code == '\n') {
+            // The separator as its word's last unit writes, the way WriteWordStep
+            // writes it: alone, so that it sees the terminator after it.
+            std::array<Piece<unsigned char>, 2> written;
+            for (int nemeth = 0; nemeth < 2; ++nemeth) {
+                WriteState alone;
+                alone.options.nemeth = nemeth == 1;
+                const unsigned char text[2] = {first, 0};
+                WriteUnit(alone, text, written[std::size_t(nemeth)]);
+            }
+            UnitEntry entry;
+            entry.separator = true;
+            entry.kind = kUnitCells;
+            if (written[0].length() <= kLetterCellsMax) {
+                std::copy(written[0].data(), written[0].data() + written[0].length(),
+                          entry.cells[0]);
+                entry.length[0] = static_cast<unsigned char>(written[0].length());
+            } else {
+                runsByReference_ = true;
+            }
+            if (written[0].view() != written[1].view()) separatorsDifferUnderNemeth_ = true;
+            units_.push_back(entry);
             continue;
         }
         if (code < 32) {
             units_.push_back(UnitEntry{});
             units_.back().kind = kUnitControl;
+            units_.back().byUnit[0] = true;
             continue;
         }
         // Only a consonant's unit and a vowel's attached cells depend on the
@@ -719,6 +752,29 @@ int TvxCode_Braille::WriteWordStep(WriteState& state, const unsigned char* at,
 // key holds a separator. Only a control run would read on past the word, and
 // the separator itself would see the next word: a unit of control codes, a
 // Latin letter and the separator are written from a copy of their own.
+int TvxCode_Braille::WriteUnitInPlace(WriteState& state, UnitKind kind, const unsigned char* code,
+                                      unsigned char* cells, int& written, int limit) const {
+    int n = 0;
+    if (kind == kUnitLetter) n = WriteLetterCompiled(code, cells, written);
+    if (n != 0) return n;
+    const PlainSymbol& symbol = plainSymbols_[state.options.nemeth][code[0]];
+    if (symbol.plain) {
+        state.digitRun = state.digitRun && IsDigitCode(code[1]);
+        state.numberMode = false;
+        state.afterHyphen = false;
+        std::memcpy(cells + written, symbol.cells, kLetterCellsMax);
+        written += symbol.length;
+        return 1;
+    }
+    Piece<unsigned char> piece;
+    n = state.latinLetters && code[0] == kForeignMark ? WriteUnit(state, code, piece)
+                                                      : WriteSymbol(state, code, piece);
+    if (written + piece.length() > limit) return 0;
+    std::memcpy(cells + written, piece.data(), std::size_t(piece.length()));
+    written += piece.length();
+    return n;
+}
+
 int TvxCode_Braille::WriteWordCompiled(WriteState& state, const unsigned char* at,
                                        unsigned char* cells, int& count) const {
     if (state.midWord || lettersByReference_) return 0;
@@ -749,57 +805,35 @@ int TvxCode_Braille::WriteWordCompiled(WriteState& state, const unsigned char* a
         const UnitDispatch& dispatch = unitDispatch_[code[0]];
         // The code is not the terminator, so the next one is there to read.
         const UnitEntry& unit = units_[dispatch.entry + (nextClass_[code[1]] & dispatch.nextMask)];
-        if ((unit.kind != kUnitCells) & !attached) [[unlikely]] {
-            if (unit.kind == kUnitWordEnd) break;
+        if (unit.byUnit[attached] | unit.separator) [[unlikely]] {
+            if (unit.separator || unit.kind == kUnitWordEnd) break;
             if (unit.kind == kUnitControl) {
                 fits = false;
                 break;
             }
-            int n = 0;
-            if (unit.kind == kUnitLetter) n = WriteLetterCompiled(code, cells, written);
-            const PlainSymbol& symbol = plainSymbols_[state.options.nemeth][code[0]];
-            if (n == 0 && symbol.plain) {
-                state.digitRun = state.digitRun && IsDigitCode(code[1]);
-                state.numberMode = false;
-                state.afterHyphen = false;
-                std::memcpy(cells + written, symbol.cells, kLetterCellsMax);
-                written += symbol.length;
-                n = 1;
-            }
+            int cellsSoFar = written;  // a copy keeps `written` in a register
+            const int n =
+                WriteUnitInPlace(state, unit.kind, code, cells, cellsSoFar, kMaxPieceCells);
+            written = cellsSoFar;
             if (n == 0) {
-                Piece<unsigned char> piece;
-                n = state.latinLetters && code[0] == kForeignMark ? WriteUnit(state, code, piece)
-                                                                  : WriteSymbol(state, code, piece);
-                count = written;
-                if (!take(piece)) {
-                    fits = false;
-                    break;
-                }
-                written = count;
+                fits = false;
+                break;
             }
             position += n;
         } else {
-            // Both candidates are read and one is picked without a branch:
-            // whether a code is an attached vowel follows no pattern.
-            std::uint64_t unitCells;
-            std::uint64_t vowelCells;
-            std::memcpy(&unitCells, unit.cells, sizeof unitCells);
-            std::memcpy(&vowelCells, unit.vowelCells, sizeof vowelCells);
-            const std::uint64_t pick = 0 - std::uint64_t(attached);
-            const std::uint64_t chosen = (unitCells & ~pick) | (vowelCells & pick);
-            const int pickLength = -int(attached);
             // Eight cells are stored at once; the buffer has room past the count.
-            std::memcpy(cells + written, &chosen, sizeof chosen);
-            written += (unit.length & ~pickLength) | (unit.vowelLength & pickLength);
+            std::memcpy(cells + written, unit.cells[attached], kLetterCellsMax);
+            written += unit.length[attached];
             attached = !attached & unit.attaches;
             ++position;
         }
-        if ((written > kMaxPieceCells) | (position > kMaxWordCodes)) {
+        if (written > kMaxPieceCells) {
             fits = false;
             break;
         }
     }
     count = written;
+    if (position > kMaxWordCodes) fits = false;
     if (fits) {
         if (const unsigned char separator = at[position]) {
             const Row* space = spaceRow_[state.options.nemeth ? 1 : 0];
@@ -824,6 +858,93 @@ int TvxCode_Braille::WriteWordCompiled(WriteState& state, const unsigned char* a
         state = before;
         return 0;
     }
+    return position;
+}
+
+int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* code, int position,
+                                      int n, unsigned char* out, int& written, int capacity) const {
+    if (runsByReference_ || state.midWord || state.options.subscript || state.options.superscript ||
+        (state.options.nemeth && separatorsDifferUnderNemeth_)) {
+        return position;
+    }
+    // Every word fits when eight cells per code fit; a unit that writes
+    // more is checked on its own.
+    const long long room = static_cast<long long>(capacity) - 1 - written;
+    if (room < kLetterCellsMax * static_cast<long long>(n - position) + kWordCells) {
+        return position;
+    }
+    unsigned char buffer[kRunCells + kWordCells];
+    long long flushed = 0;     // cells moved out of the buffer
+    int filled = 0;            // cells in the buffer
+    int wordStart = position;  // the word being written
+    int wordFilled = 0;        // the buffer's cells before it
+    int flagsFor = -1;         // the word whose number flags were reset
+    bool quoteAtWordStart = state.quoteOpen;
+    bool attached = false;  // the code is the vowel of the consonant before it
+    // A cell store may alias any member, so the tables' addresses are kept here.
+    const UnitEntry* const units = units_.data();
+    const UnitDispatch* const dispatches = unitDispatch_.data();
+    const unsigned char* const nextClass = nextClass_.data();
+    const auto flush = [&](int cells) {
+        CopyCells(buffer, cells, out + written);
+        written += cells;
+        flushed += cells;
+        std::memmove(buffer, buffer + cells, std::size_t(filled - cells));
+        filled -= cells;
+        wordFilled -= cells;
+    };
+    for (;;) {
+        const unsigned char* at = code + position;
+        const UnitDispatch& dispatch = dispatches[at[0]];
+        // The code is not the terminator, so the next one is there to read.
+        const UnitEntry& unit = units[dispatch.entry + (nextClass[at[1]] & dispatch.nextMask)];
+        bool rewind = false;
+        if (unit.byUnit[attached]) [[unlikely]] {
+            if (unit.kind == kUnitWordEnd) break;  // the terminator
+            if (unit.kind == kUnitControl) {
+                rewind = true;
+            } else {
+                // Every word starts with the number flags reset; only these
+                // units read them, so they are reset on the word's first.
+                if (flagsFor != wordStart) {
+                    state.numberMode = false;
+                    state.digitRun = false;
+                    state.afterHyphen = false;
+                    quoteAtWordStart = state.quoteOpen;
+                    flagsFor = wordStart;
+                }
+                // Through a copy, so that the count itself stays in a register.
+                int cells = filled;
+                const int consumed = WriteUnitInPlace(state, unit.kind, at, buffer, cells,
+                                                      wordFilled + kMaxPieceCells);
+                filled = cells;
+                position += consumed;
+                rewind = consumed == 0 ||
+                         flushed + filled + kLetterCellsMax * static_cast<long long>(n - position) >
+                             room;
+            }
+        } else {
+            // Eight cells are stored at once; the buffer has room past the count.
+            std::memcpy(buffer + filled, unit.cells[attached], kLetterCellsMax);
+            filled += unit.length[attached];
+            attached = !attached & unit.attaches;
+            ++position;
+        }
+        // A word of too many codes or cells for one piece is cut by the
+        // reference; the separator is the word's last code.
+        const bool separator = unit.separator;
+        if (rewind | (filled - wordFilled > kMaxPieceCells) |
+            (position - wordStart > kMaxWordCodes + int(separator))) [[unlikely]] {
+            filled = wordFilled;
+            position = wordStart;
+            if (flagsFor == wordStart) state.quoteOpen = quoteAtWordStart;
+            break;
+        }
+        wordStart = separator ? position : wordStart;
+        wordFilled = separator ? filled : wordFilled;
+        if (filled > kRunCells) flush(wordFilled);
+    }
+    flush(filled);
     return position;
 }
 
@@ -853,6 +974,8 @@ void TvxCode_Braille::WriteTextWith(bool compiled, const PropertyStore& properti
         unsigned char cells[kWordCells];
         Piece<unsigned char> piece;
         while (position < n) {
+            position = WriteRunCompiled(state, code, position, n, out, written, capacity);
+            if (position >= n) break;
             const unsigned char* at = code + position;
             int count = 0;
             int consumed = WriteWordCompiled(state, at, cells, count);

@@ -112,6 +112,18 @@ class TvxCode_Braille {
     // for a word it leaves to the reference.
     int WriteWordCompiled(WriteState& state, const unsigned char* at, unsigned char* cells,
                           int& count) const;
+    // The words from `position` written as one run of codes, the separators
+    // among them, onto out + written while the capacity surely holds them
+    // all: returns where it stopped, at the terminator or at the start of a
+    // word it leaves to the word steps.
+    int WriteRunCompiled(WriteState& state, const unsigned char* code, int position, int n,
+                         unsigned char* out, int& written, int capacity) const;
+    // A unit the dispatch does not write whole (a two-code consonant, a sign,
+    // a Latin letter), in place at cells + written: the codes consumed, or 0
+    // when the cells would pass `limit`.
+    enum UnitKind : unsigned char;
+    int WriteUnitInPlace(WriteState& state, UnitKind kind, const unsigned char* code,
+                         unsigned char* cells, int& written, int limit) const;
     void WriteTextWith(bool compiled, const PropertyStore& properties, const unsigned char* code,
                        unsigned char* out, int capacity, bool* quoteOpen, bool latinLetters) const;
     // WriteLetter through the letter dispatch, into `cells` at `count`
@@ -166,15 +178,17 @@ class TvxCode_Braille {
         kUnitWordEnd,  // a separator or the terminator
         kUnitControl,  // a control code inside a word: the word goes by reference
     };
-    struct UnitEntry {
-        unsigned char cells[kLetterCellsMax]{};
-        // The code's cells when it is the attached vowel of the consonant
-        // before it (none for the inherent vowel unless a vowel or a joiner
-        // follows).
-        unsigned char vowelCells[kLetterCellsMax]{};
-        unsigned char length = 0;
-        unsigned char vowelLength = 0;
+    // Each field by whether the code is the attached vowel of the consonant
+    // before it ([1]) or starts a unit ([0]).
+    // Thirty-two bytes, so that an entry's place is a shift away.
+    struct alignas(32) UnitEntry {
+        // As the attached vowel: none for the inherent vowel unless a vowel
+        // or a joiner follows.
+        unsigned char cells[2][kLetterCellsMax]{};
+        unsigned char length[2]{};
+        bool byUnit[2]{};  // not written from `cells`: kind is not kUnitCells
         bool attaches = false;
+        bool separator = false;  // ends a word (in WriteWordCompiled: written after it)
         UnitKind kind = kUnitSymbol;
     };
     struct UnitDispatch {
@@ -193,6 +207,10 @@ class TvxCode_Braille {
     };
     std::array<std::array<PlainSymbol, 256>, 2> plainSymbols_{};
     std::array<bool, 256> vowelOrJoiner_{};
+    // Whether the words of a text are written as one run (WriteRunCompiled).
+    bool runsByReference_ = true;
+    bool separatorsDifferUnderNemeth_ = false;
+    static constexpr int kRunCells = 4096;
     // The separator SPACE's row with and without the Nemeth option.
     std::array<const Row*, 2> spaceRow_{};
 };

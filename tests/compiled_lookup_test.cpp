@@ -293,10 +293,13 @@ TEST(CompiledLookup, BrailleWordsMatchTheReferenceStep) {
             for (unsigned b = 1; b < 256; ++b) {
                 const auto first = static_cast<unsigned char>(a);
                 const auto second = static_cast<unsigned char>(b);
-                CheckBrailleWriter(c, {first, second}, 64);
+                // A capacity of 1024 holds eight cells a code: the words go as one run.
+                CheckBrailleWriter(c, {first, second}, 1024);
                 CheckBrailleWriter(c, {KA, first, second, SPACE, DIGIT_2}, 64);
+                CheckBrailleWriter(c, {KA, first, second, SPACE, DIGIT_2}, 1024);
                 for (unsigned char third : thirds) {
                     CheckBrailleWriter(c, {first, second, third}, 64);
+                    CheckBrailleWriter(c, {first, second, third}, 1024);
                 }
             }
         }
@@ -317,6 +320,13 @@ TEST(CompiledLookup, BrailleWordsMatchTheReferenceStep) {
         CheckBrailleWriter(c, code, int(1 + random() % 200));
         CheckBrailleWriter(c, code, 1024);
     }
+    // Texts long enough to pass the run's buffer, with words of every length.
+    for (int round = 0; round < 40; ++round) {
+        std::basic_string<unsigned char> code(std::size_t(1000 + random() % 9000), 0);
+        for (unsigned char& unit : code) unit = alphabet[random() % alphabet.size()];
+        const BrailleCase& c = cases[random() % cases.size()];
+        CheckBrailleWriter(c, code, int(code.size()) * 8 + 1024);
+    }
     constexpr unsigned char kSpace = SPACE;
     std::basic_string<unsigned char> syllables;
     for (int i = 0; i < 300; ++i) syllables += {VOCALIC_L, VOCALIC_L, KA, SSA, AU};
@@ -324,15 +334,17 @@ TEST(CompiledLookup, BrailleWordsMatchTheReferenceStep) {
         for (const BrailleCase& c : cases) {
             const std::basic_string<unsigned char> word(std::size_t(length), KA);
             CheckBrailleWriter(c, word + kSpace + word, 4096);
-            CheckBrailleWriter(c, syllables.substr(0, std::size_t(length)) + kSpace + word, 8192);
+            CheckBrailleWriter(c, kSpace + word + kSpace + word, 32768);
+            CheckBrailleWriter(c, syllables.substr(0, std::size_t(length)) + kSpace + word, 32768);
             CheckBrailleWriter(c, syllables.substr(0, std::size_t(length)), 700);
         }
     }
     const std::basic_string<unsigned char>& hunspell = HunspellCode();
     ASSERT_FALSE(hunspell.empty()) << "hunspell-te (scripts/install-deps test) is missing";
     for (const BrailleCase& c : cases) {
-        CheckBrailleWriter(c, hunspell, int(hunspell.size()) * 4 + 1);
+        CheckBrailleWriter(c, hunspell, int(hunspell.size()) * 8 + 1024);
     }
+    CheckBrailleWriter(cases[0], hunspell, int(hunspell.size()) * 4);
     CheckBrailleWriter(cases[0], hunspell, int(hunspell.size()) / 2);
 }
 
