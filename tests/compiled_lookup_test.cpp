@@ -203,8 +203,12 @@ void CheckTableWriterEverywhere(const Writer& writer) {
             const auto first = static_cast<unsigned char>(a);
             const auto second = static_cast<unsigned char>(b);
             CheckTableWriter<Out>(writer, {first, second}, 16);
-            for (unsigned char third : thirds)
+            CheckTableWriter<Out>(writer, {first, second}, 64);
+            for (unsigned char third : thirds) {
                 CheckTableWriter<Out>(writer, {first, second, third}, 16);
+                CheckTableWriter<Out>(writer, {first, second, third}, 64);
+                CheckTableWriter<Out>(writer, {first, second, third}, 64, 2);
+            }
         }
         CheckTableWriter<Out>(writer, {static_cast<unsigned char>(a)}, 16);
     }
@@ -231,10 +235,11 @@ void CheckTableWriterEverywhere(const Writer& writer) {
     }
 }
 
-TEST(CompiledLookup, TableWritersMatchTheDriverLoop) {
+TEST(CompiledLookup, WritersMatchTheDriverLoop) {
     CheckTableWriterEverywhere<char16_t>(Module().iso15919);
     CheckTableWriterEverywhere<unsigned char>(Module().iso15919Ansi);
     CheckTableWriterEverywhere<char16_t>(Module().collCode);
+    CheckTableWriterEverywhere<char16_t>(Module().unicode);
 }
 
 // The Braille writer's compiled words and the reference word step, under
