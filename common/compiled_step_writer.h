@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ class CompiledStepWriter {
     // TVXCODE, of Out values) with an optional suffix rule.
     template <class Table>
     void Compile(const Table& table, SuffixRule rule = nullptr);
+
+    // Compiles a writer's own step, for each first code not marked in
+    // `byStep` one that reads only its first two codes: step(at, piece)
+    // is run on every pair of codes and its text and length kept. Next
+    // codes that give every first code the same step share one class.
+    template <class Step>
+    void CompileSteps(Step&& step, const std::array<bool, 256>& byStep);
 
     // TVXCODE -> text, as RunDriver over `step` writes it. `step(at, piece)`
     // is the reference step, called for the codes the dispatch leaves to it.
@@ -66,6 +74,16 @@ class CompiledStepWriter {
     static constexpr int kCodes = 256;
 
     std::vector<Dispatch> dispatch_;
+    std::array<unsigned char, 256> nextClass_ = IdentityClasses();
+    static std::array<unsigned char, 256> IdentityClasses() {
+        std::array<unsigned char, 256> classes{};
+        for (int i = 0; i < kCodes; ++i) classes[std::size_t(i)] = static_cast<unsigned char>(i);
+        return classes;
+    }
+    static bool SameEntry(const Entry& a, const Entry& b) {
+        return std::equal(a.text, a.text + kInlineUnits, b.text) && a.length == b.length &&
+               a.consumed == b.consumed && a.kind == b.kind && a.block == b.block;
+    }
     std::vector<Entry> entries_;
     std::vector<char> suffixes_;  // blocks of 256 by the code after a row
 };
@@ -74,6 +92,7 @@ template <class Out>
 template <class Table>
 void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
     dispatch_.assign(kCodes, Dispatch{});
+    nextClass_ = IdentityClasses();
     entries_.assign(1, Entry{});  // entry 0: by reference
     suffixes_.clear();
     int longestKey[kCodes] = {};
@@ -151,6 +170,64 @@ void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
 
 template <class Out>
 template <class Step>
+void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 256>& byStep) {
+    dispatch_.assign(kCodes, Dispatch{});
+    entries_.assign(1, Entry{});  // entry 0: by reference
+    suffixes_.clear();
+    // table[first][next]: the step at first, next (then the terminator).
+    std::vector<Entry> table(std::size_t(kCodes) * kCodes);
+    std::vector<unsigned char> input(kRowFieldSize + 1, 0);
+    for (int first = 1; first < kCodes; ++first) {
+        if (byStep[std::size_t(first)]) continue;
+        for (int next = 0; next < kCodes; ++next) {
+            input[0] = static_cast<unsigned char>(first);
+            input[1] = static_cast<unsigned char>(next);
+            Piece<Out> piece;
+            const int consumed = step(input.data(), piece);
+            Entry& entry = table[std::size_t(first) * kCodes + std::size_t(next)];
+            if (consumed <= 0 || consumed > 2 || piece.length() > kInlineUnits) continue;
+            std::copy(piece.data(), piece.data() + piece.length(), entry.text);
+            entry.length = static_cast<std::uint8_t>(piece.length());
+            entry.consumed = static_cast<std::uint8_t>(consumed);
+            entry.kind = consumed == 1 ? kWriteOne : kWrite;
+        }
+    }
+    const auto column = [&](int next, int other) {
+        for (int first = 1; first < kCodes; ++first) {
+            const std::size_t row = std::size_t(first) * kCodes;
+            if (!SameEntry(table[row + std::size_t(next)], table[row + std::size_t(other)])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<int> representatives;
+    for (int next = 0; next < kCodes; ++next) {
+        std::size_t found = 0;
+        while (found < representatives.size() && !column(next, representatives[found])) ++found;
+        if (found == representatives.size()) representatives.push_back(next);
+        nextClass_[std::size_t(next)] = static_cast<unsigned char>(found);
+    }
+    for (int first = 1; first < kCodes; ++first) {
+        if (byStep[std::size_t(first)]) continue;
+        const std::size_t row = std::size_t(first) * kCodes;
+        Dispatch& dispatch = dispatch_[std::size_t(first)];
+        dispatch.entry = static_cast<std::uint32_t>(entries_.size());
+        bool byNext = false;
+        for (int next = 1; next < kCodes && !byNext; ++next) {
+            byNext = !SameEntry(table[row], table[row + std::size_t(next)]);
+        }
+        if (!byNext) {
+            entries_.push_back(table[row]);
+            continue;
+        }
+        dispatch.nextMask = 0xFF;
+        for (int next : representatives) entries_.push_back(table[row + std::size_t(next)]);
+    }
+}
+
+template <class Out>
+template <class Step>
 int CompiledStepWriter<Out>::Write(const unsigned char* code, int length, Out* out, int capacity,
                                    Step&& step) const {
     if (capacity <= 0) return 0;
@@ -164,7 +241,7 @@ int CompiledStepWriter<Out>::Write(const unsigned char* code, int length, Out* o
         const unsigned char* at = code + position;
         // The first code is not the terminator, so the next one is there to read.
         const Dispatch& first = dispatch[at[0]];
-        const Entry& entry = entries[first.entry + (at[1] & first.nextMask)];
+        const Entry& entry = entries[first.entry + (nextClass_[at[1]] & first.nextMask)];
         const int units = entry.length;
         // Most steps consume one code: that case does not wait for the
         // entry to know where the next step starts.

@@ -240,6 +240,7 @@ TEST(CompiledLookup, WritersMatchTheDriverLoop) {
     CheckTableWriterEverywhere<unsigned char>(Module().iso15919Ansi);
     CheckTableWriterEverywhere<char16_t>(Module().collCode);
     CheckTableWriterEverywhere<char16_t>(Module().unicode);
+    CheckTableWriterEverywhere<unsigned char>(Module().zavuzoru);
 }
 
 // The Braille writer's compiled words and the reference word step, under

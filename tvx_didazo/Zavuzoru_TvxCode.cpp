@@ -1,5 +1,6 @@
 #include "tvx_didazo/Zavuzoru_TvxCode.h"
 
+#include <array>
 #include <utility>
 
 #include "common/diag_log.h"
@@ -91,6 +92,24 @@ Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
     Add(kGroupVowels, kVowelRows);
     Add(kGroupConsonants, kConsonantRows);
     Add(kGroupOther, kOtherRows);
+    CompileWriter();
+}
+
+void Zavuzoru_TvxCode::CompileWriter() {
+    // A step reads its code and the next one, and a row's codes: a first
+    // code with a row of three or more codes, or a control code (a control
+    // run), goes by WriteUnit.
+    std::array<bool, 256> byStep{};
+    for (int code = 0; code < 32; ++code) byStep[std::size_t(code)] = true;
+    for (GroupSelector selector : kReadOrder) {
+        Table(selector)->ForEachReverseInLookupOrder([&byStep](const auto& row) {
+            if (row.fromLength >= 3) byStep[row.from[0]] = true;
+        });
+    }
+    writer_.CompileSteps([this](const unsigned char* at,
+                                Piece<unsigned char>& piece) { return WriteUnit(at, piece); },
+                         byStep);
+    writerCompiled_ = true;
 }
 
 CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) {
@@ -122,6 +141,8 @@ void Zavuzoru_TvxCode::Add(GroupSelector selector, const ByteRow* rows, std::siz
         }
         table->Add(rows[i].key.view(), rows[i].value.view(), direction, kOrdered);
     }
+    // Rows added after the constructor's are compiled too.
+    if (writerCompiled_) CompileWriter();
 }
 
 const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(
@@ -199,6 +220,21 @@ int Zavuzoru_TvxCode::ReadText(const unsigned char* text, int length, unsigned c
 
 int Zavuzoru_TvxCode::WriteText(const unsigned char* code, int length, unsigned char* out,
                                 int capacity) const {
+    const int consumed = writer_.Write(
+        code, length, out, capacity, [this](const unsigned char* at, Piece<unsigned char>& piece) {
+            return WriteUnit(at, piece);
+        });
+    if constexpr (kCheckLookups) {
+        CheckWriterAgainstReference("ZAVUZORU writer", code, length, out, capacity, consumed,
+                                    [this](const unsigned char* c, int l, unsigned char* o, int n) {
+                                        return WriteTextReference(c, l, o, n);
+                                    });
+    }
+    return consumed;
+}
+
+int Zavuzoru_TvxCode::WriteTextReference(const unsigned char* code, int length, unsigned char* out,
+                                         int capacity) const {
     return RunDriver(code, length, out, capacity,
                      [this](const unsigned char* at, Piece<unsigned char>& piece) {
                          return WriteUnit(at, piece);

@@ -8,6 +8,7 @@
 // spellings would otherwise read back as something else.
 #pragma once
 
+#include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 #include "common/group_selectors.h"
 
@@ -21,8 +22,11 @@ class Zavuzoru_TvxCode {
     // capacity in bytes with the terminator. Returns the input bytes consumed.
     int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
-    // TVXCODE -> ZAVUZORU text.
+    // TVXCODE -> ZAVUZORU text, through the compiled steps; WriteTextReference
+    // runs WriteUnit in the driver loop, the reference it is checked against.
     int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
+    int WriteTextReference(const unsigned char* code, int length, unsigned char* out,
+                           int capacity) const;
 
     // One step of the reader at `text`: the codes of the spelling found there
     // (nothing for an unknown character); returns the bytes consumed.
@@ -57,6 +61,10 @@ class Zavuzoru_TvxCode {
     CConversionByte2Byte vowels_;
     CConversionByte2Byte consonants_;
     CConversionByte2Byte other_;
+    void CompileWriter();
+    // WriteUnit for every pair of codes; made after the tables are filled.
+    CompiledStepWriter<unsigned char> writer_;
+    bool writerCompiled_ = false;
 };
 
 }  // namespace tvx
