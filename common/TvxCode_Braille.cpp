@@ -250,7 +250,8 @@ bool SameUnits(const std::vector<Entry>& a, const std::vector<Entry>& b) {
                 return false;
             }
         }
-        return x.attaches == y.attaches && x.separator == y.separator && x.kind == y.kind;
+        return x.attaches == y.attaches && x.separator == y.separator &&
+               x.clearsFlags == y.clearsFlags && x.kind == y.kind;
     });
 }
 
@@ -400,9 +401,26 @@ void TvxCode_Braille::CompileUnits() {
         }
     }
     // The unit at `first`, `next` when the dispatch can write it code by code.
+    // A plain sign with the same cells under both options, before a code
+    // that is no digit: it leaves the number flags reset, as at a word's start.
+    const auto plainSign = [&](unsigned char first) {
+        const PlainSymbol& plain = plainSymbols_[0][first];
+        const PlainSymbol& nemeth = plainSymbols_[1][first];
+        return plain.plain && nemeth.plain && plain.length == nemeth.length &&
+               std::equal(plain.cells, plain.cells + plain.length, nemeth.cells);
+    };
     const auto unitOf = [&](unsigned char first, unsigned char next) {
         UnitEntry entry;
-        if (!IsLetterCode(first)) return entry;
+        if (!IsLetterCode(first)) {
+            if (plainSign(first) && !IsDigitCode(next)) {
+                const PlainSymbol& plain = plainSymbols_[0][first];
+                std::copy(plain.cells, plain.cells + plain.length, entry.cells[0]);
+                entry.length[0] = plain.length;
+                entry.kind = kUnitCells;
+                entry.clearsFlags = true;
+            }
+            return entry;
+        }
         entry.kind = kUnitLetter;
         const LetterEntry& letter = letters_[first];
         const ConsonantCells& consonant =
@@ -487,16 +505,16 @@ void TvxCode_Braille::CompileUnits() {
             units_.back().byUnit[0] = true;
             continue;
         }
-        // Only a consonant's unit and a vowel's attached cells depend on the
-        // code after it.
-        if (!IsLetterCode(first)) {
+        // Only a consonant's unit, a vowel's attached cells and a plain
+        // sign depend on the code after it.
+        if (!IsLetterCode(first) && !plainSign(first)) {
             units_.push_back(entryOf(first, 0));
             continue;
         }
         consonants.push_back(first);
     }
-    // The next codes that give every letter the same entry share one class,
-    // so that a letter's entries are few and stay in the cache.
+    // The next codes that give every such code the same entry share one
+    // class, so that a code's entries are few and stay in the cache.
     std::vector<std::vector<UnitEntry>> classes;
     for (int next = 0; next < 256; ++next) {
         std::vector<UnitEntry> entries;
@@ -825,6 +843,11 @@ int TvxCode_Braille::WriteWordCompiled(WriteState& state, const unsigned char* a
             std::memcpy(cells + written, unit.cells[attached], kLetterCellsMax);
             written += unit.length[attached];
             attached = !attached & unit.attaches;
+            if (unit.clearsFlags) {
+                state.numberMode = false;
+                state.digitRun = false;
+                state.afterHyphen = false;
+            }
             ++position;
         }
         if (written > kMaxPieceCells) {
@@ -880,7 +903,8 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
     int wordFilled = 0;        // the buffer's cells before it
     int flagsFor = -1;         // the word whose number flags were reset
     bool quoteAtWordStart = state.quoteOpen;
-    bool attached = false;  // the code is the vowel of the consonant before it
+    bool flagsCleared = false;  // a plain sign since the last unit that reads them
+    bool attached = false;      // the code is the vowel of the consonant before it
     // A cell store may alias any member, so the tables' addresses are kept here.
     const UnitEntry* const units = units_.data();
     const UnitDispatch* const dispatches = unitDispatch_.data();
@@ -907,11 +931,16 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
                 // Every word starts with the number flags reset; only these
                 // units read them, so they are reset on the word's first.
                 if (flagsFor != wordStart) {
+                    quoteAtWordStart = state.quoteOpen;
+                    flagsFor = wordStart;
+                    flagsCleared = true;
+                }
+                // So are they after a plain sign.
+                if (flagsCleared) {
                     state.numberMode = false;
                     state.digitRun = false;
                     state.afterHyphen = false;
-                    quoteAtWordStart = state.quoteOpen;
-                    flagsFor = wordStart;
+                    flagsCleared = false;
                 }
                 // Through a copy, so that the count itself stays in a register.
                 int cells = filled;
@@ -928,13 +957,18 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
             std::memcpy(buffer + filled, unit.cells[attached], kLetterCellsMax);
             filled += unit.length[attached];
             attached = !attached & unit.attaches;
+            flagsCleared |= unit.clearsFlags;
             ++position;
         }
         // A word of too many codes or cells for one piece is cut by the
         // reference; the separator is the word's last code.
+        // Both limits are one less than 512, so one test of the two counts,
+        // neither negative, joined by a bitwise or tells whether either passed.
+        static_assert(kMaxPieceCells + 1 == 512 && kMaxWordCodes + 2 == 512);
         const bool separator = unit.separator;
-        if (rewind | (filled - wordFilled > kMaxPieceCells) |
-            (position - wordStart > kMaxWordCodes + int(separator))) [[unlikely]] {
+        const int cellsInWord = filled - wordFilled;
+        const int codesInWord = position - wordStart + 1 - int(separator);
+        if (rewind | ((cellsInWord | codesInWord) >= 512)) [[unlikely]] {
             filled = wordFilled;
             position = wordStart;
             if (flagsFor == wordStart) state.quoteOpen = quoteAtWordStart;

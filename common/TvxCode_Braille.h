@@ -188,7 +188,8 @@ class TvxCode_Braille {
         unsigned char length[2]{};
         bool byUnit[2]{};  // not written from `cells`: kind is not kUnitCells
         bool attaches = false;
-        bool separator = false;  // ends a word (in WriteWordCompiled: written after it)
+        bool separator = false;    // ends a word (in WriteWordCompiled: written after it)
+        bool clearsFlags = false;  // a plain sign: the number flags are reset after it
         UnitKind kind = kUnitSymbol;
     };
     struct UnitDispatch {

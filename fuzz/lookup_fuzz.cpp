@@ -11,11 +11,17 @@
 //   fused step gives what the reference step gives: units consumed, output
 //   and whether a character was dropped;
 // - at every position of the text read as bytes, the ANSI reader's merged
-//   syllable index gives what the search over every syllable table gives.
+//   syllable index gives what the search over every syllable table gives;
+// - the text read as TVXCODE goes through every compiled writer and its
+//   reference (the driver loop over the writer's step; for Braille the
+//   word step, under the options the first byte picks), at a capacity that
+//   holds all and at one that cuts: the same text, the same bytes after it,
+//   the same codes consumed and quotation state.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/property_store.h"
 #include "fuzz/fuzz_support.h"
 #include "tvx_didazo/tvx_didazo.h"
 
@@ -26,6 +32,19 @@ using tvx::fuzz::Text;
 
 std::u16string Wide(const std::string& bytes) {
     return Text(Format::Unicode, bytes).wide;
+}
+
+// A writer's compiled text against its reference: output buffers compared
+// whole, terminator and untouched bytes after it included.
+template <class Out, class Writer>
+void CheckWriter(const Writer& writer, const unsigned char* code, int capacity,
+                 const std::string& context) {
+    std::vector<Out> out(std::size_t(capacity) + 1, Out(0xAA));
+    std::vector<Out> reference(std::size_t(capacity) + 1, Out(0xAA));
+    const int consumed = writer.WriteText(code, -1, out.data(), capacity);
+    TVX_FUZZ_CHECK(consumed == writer.WriteTextReference(code, -1, reference.data(), capacity),
+                   context);
+    TVX_FUZZ_CHECK(out == reference, context);
 }
 
 }  // namespace
@@ -77,6 +96,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TVX_FUZZ_CHECK(std::basic_string<unsigned char>(compiled) ==
                            std::basic_string<unsigned char>(reference),
                        context);
+    }
+    const int codes = static_cast<int>(code.narrow.size());
+    for (const int capacity : {tvx::ScratchSize(codes), 1 + codes / 2}) {
+        CheckWriter<char16_t>(module.iso15919, glyphs, capacity, context);
+        CheckWriter<unsigned char>(module.iso15919Ansi, glyphs, capacity, context);
+        CheckWriter<char16_t>(module.collCode, glyphs, capacity, context);
+        CheckWriter<char16_t>(module.unicode, glyphs, capacity, context);
+        CheckWriter<unsigned char>(module.zavuzoru, glyphs, capacity, context);
+        tvx::PropertyStore options;
+        const unsigned pick = bytes.empty() ? 0u : static_cast<unsigned char>(bytes[0]);
+        if (pick & 1) options.Set("TVX_KEY_BRL_NEMETH", "TRUE");
+        if (pick & 2) options.Set("TVX_KEY_BRL_SUBSCRIPT", "TRUE");
+        if (pick & 4) options.Set("TVX_KEY_BRL_SUPERSCRIPT", "TRUE");
+        const bool latinLetters = (pick & 8) != 0;
+        std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+        std::vector<unsigned char> reference(std::size_t(capacity) + 1, 0xAA);
+        bool quote = (pick & 16) != 0;
+        bool referenceQuote = quote;
+        module.braille.WriteText(options, glyphs, out.data(), capacity, &quote, latinLetters);
+        module.braille.WriteTextReference(options, glyphs, reference.data(), capacity,
+                                          &referenceQuote, latinLetters);
+        TVX_FUZZ_CHECK(out == reference, context);
+        TVX_FUZZ_CHECK(quote == referenceQuote, context);
     }
     return 0;
 }
