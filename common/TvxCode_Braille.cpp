@@ -820,6 +820,7 @@ int TvxCode_Braille::WriteWordCompiled(WriteState& state, const unsigned char* a
     bool attached = false;  // the code is the vowel of the consonant before it
     for (;;) {
         const unsigned char* code = at + position;
+        if (code[0] == 0) break;  // the terminator, with nothing to read after it
         const UnitDispatch& dispatch = unitDispatch_[code[0]];
         // The code is not the terminator, so the next one is there to read.
         const UnitEntry& unit = units_[dispatch.entry + (nextClass_[code[1]] & dispatch.nextMask)];
@@ -917,7 +918,8 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
         filled -= cells;
         wordFilled -= cells;
     };
-    for (;;) {
+    // The terminator stands at n: the loop ends there, before reading past it.
+    while (position < n) {
         const unsigned char* at = code + position;
         const UnitDispatch& dispatch = dispatches[at[0]];
         // The code is not the terminator, so the next one is there to read.

@@ -60,9 +60,9 @@ class TvxCode_Braille {
     // start unless `quoteOpen` says otherwise; it receives the state at the
     // end, so that a text written in parts reads as one. With `latinLetters`
     // the code pair kForeignMark, ASCII letter is that letter of foreign text.
-    // Words are written by the compiled word step; WriteTextReference writes
+    // Words are written by the compiled writers; WriteTextReference writes
     // every word by the reference step (NextWord, then WriteWord unit by
-    // unit), which it is checked against.
+    // unit), which they are checked against.
     void WriteText(const PropertyStore& properties, const unsigned char* code, unsigned char* out,
                    int capacity, bool* quoteOpen = nullptr, bool latinLetters = false) const;
     void WriteTextReference(const PropertyStore& properties, const unsigned char* code,
@@ -100,11 +100,12 @@ class TvxCode_Braille {
 
   private:
     using Row = SConversionByte2Byte;
-    // One step of WriteText: a word with its separator, or a piece of a
-    // long word. The reference copies the word out and writes it unit by
-    // unit, each on a trial state; the compiled step writes a whole word of
-    // at most kMaxWordCodes codes in place, its letters through the letter
-    // dispatch, and leaves every other word to the reference.
+    // One step of WriteText, the reference: a word with its separator, or a
+    // piece of a long word, copied out and written unit by unit, each on a
+    // trial state. The compiled writers read the words in place through the
+    // unit dispatch: WriteRunCompiled many words at once where the capacity
+    // surely holds them, WriteWordCompiled one word at a time elsewhere;
+    // both leave the words they cannot write whole to this step.
     int WriteWordStep(WriteState& state, const unsigned char* at,
                       Piece<unsigned char>& piece) const;
     // The compiled word into `cells` (room for kWordCells): returns the
@@ -175,7 +176,7 @@ class TvxCode_Braille {
         kUnitCells,    // `cells`; `attaches`: the next code is this unit's vowel
         kUnitLetter,   // WriteLetterCompiled
         kUnitSymbol,   // WriteSymbol (or a Latin letter)
-        kUnitWordEnd,  // a separator or the terminator
+        kUnitWordEnd,  // the terminator (a separator is kUnitCells, `separator` set)
         kUnitControl,  // a control code inside a word: the word goes by reference
     };
     // Each field by whether the code is the attached vowel of the consonant
