@@ -321,7 +321,8 @@ void TvxCode_Braille::CompileLetters() {
         std::copy(row->to, row->to + row->toLength, cells.halantCells + 1);
         cells.length = static_cast<unsigned char>(row->toLength);
         cells.keyLength = static_cast<unsigned char>(row->fromLength);
-        // A consonant row with no cells writes what the reference writes.
+        // A length of 0 stands for no row here, so a row without cells
+        // sends the letters to the reference.
         if (cells.length == 0) byReference = true;
         return cells;
     };
