@@ -1,5 +1,10 @@
 #include "common/TvxCode_Braille.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
 #include "common/diag_log.h"
 #include "common/foreign_text.h"
 #include "common/tvxcode.h"
@@ -234,6 +239,33 @@ bool KeepsNumberMode(unsigned char code) {
     }
 }
 
+template <class Entry>
+bool SameUnits(const std::vector<Entry>& a, const std::vector<Entry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Entry& x, const Entry& y) {
+        for (int attached = 0; attached < 2; ++attached) {
+            if (!std::equal(std::begin(x.cells[attached]), std::end(x.cells[attached]),
+                            std::begin(y.cells[attached])) ||
+                x.length[attached] != y.length[attached] ||
+                x.byUnit[attached] != y.byUnit[attached]) {
+                return false;
+            }
+        }
+        return x.attaches == y.attaches && x.separator == y.separator &&
+               x.clearsFlags == y.clearsFlags && x.kind == y.kind;
+    });
+}
+
+// An exact copy of a word's cells, in overlapping eight-byte moves: a word
+// is mostly 8 to 24 cells, which a library call would cost more than.
+void CopyCells(const unsigned char* from, int count, unsigned char* to) {
+    if (count < 8) {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+        return;
+    }
+    for (int i = 0; i + 8 < count; i += 8) std::memcpy(to + i, from + i, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+}
+
 bool IsSeparator(unsigned char code, const unsigned char* separators) {
     for (const unsigned char* s = separators; *s != 0; ++s) {
         if (*s == code) return true;
@@ -253,10 +285,254 @@ TvxCode_Braille::TvxCode_Braille(TableFill fill)
     groups_.AddRows(kSymbols, kSymbolCells, kForwardOnly);
     groups_.AddRows(kDecimalPoint, kDecimalPointCells, kForwardOnly);
     groups_.AddRows(kNemethSymbols, kNemethCells, kForwardOnly);
+    CompileLetters();
 }
 
 void TvxCode_Braille::AddEntry(Group group, ByteSeq key, ByteSeq cells) {
     groups_.Add(group, key, cells, kForwardOnly);
+    CompileLetters();
+}
+
+void TvxCode_Braille::CompileLetters() {
+    letters_.fill(LetterEntry{});
+    consonantByNext_.clear();
+    const CConversionByte2Byte& consonants = *groups_.Table(kConsonants);
+    const CConversionByte2Byte& vowels = *groups_.Table(kVowels);
+    std::array<int, 256> longestConsonant{};
+    std::array<int, 256> longestVowel{};
+    const auto measure = [](std::array<int, 256>& longest) {
+        return [&longest](auto key, auto) {
+            if (!key.empty() && int(key.size()) > longest[key[0]])
+                longest[key[0]] = int(key.size());
+        };
+    };
+    consonants.ForEachForward(measure(longestConsonant));
+    vowels.ForEachForward(measure(longestVowel));
+    bool byReference = false;
+    const auto consonantOf = [&](const Row* row) {
+        ConsonantCells cells;
+        if (!row) return cells;
+        if (row->toLength > 3) {
+            byReference = true;
+            return cells;
+        }
+        std::copy(row->to, row->to + row->toLength, cells.cells);
+        cells.halantCells[0] = kHalant;
+        std::copy(row->to, row->to + row->toLength, cells.halantCells + 1);
+        cells.length = static_cast<unsigned char>(row->toLength);
+        cells.keyLength = static_cast<unsigned char>(row->fromLength);
+        // A length of 0 stands for no row here, so a row without cells
+        // sends the letters to the reference.
+        if (cells.length == 0) byReference = true;
+        return cells;
+    };
+    std::vector<unsigned char> input(kRowFieldSize + 1, 0);
+    for (int code = 1; code < 256; ++code) {
+        if (longestConsonant[std::size_t(code)] >= 3 || longestVowel[std::size_t(code)] >= 2) {
+            byReference = true;
+        }
+        LetterEntry& entry = letters_[std::size_t(code)];
+        input[0] = static_cast<unsigned char>(code);
+        input[1] = 0;
+        if (const Row* vowel = vowels.FindForwardReference(input.data())) {
+            if (vowel->toLength > 4) byReference = true;
+            entry.hasVowel = true;
+            entry.vowelLength = static_cast<unsigned char>(std::min(vowel->toLength, 4));
+            std::copy(vowel->to, vowel->to + entry.vowelLength, entry.vowel);
+        }
+        if (longestConsonant[std::size_t(code)] <= 1) {
+            entry.consonant = consonantOf(consonants.FindForwardReference(input.data()));
+            continue;
+        }
+        entry.consonantBlock = int(consonantByNext_.size() / 256);
+        for (int next = 0; next < 256; ++next) {
+            input[1] = static_cast<unsigned char>(next);
+            consonantByNext_.push_back(consonantOf(consonants.FindForwardReference(input.data())));
+        }
+    }
+    lettersByReference_ = byReference;
+    CompileUnits();
+}
+
+void TvxCode_Braille::CompileUnits() {
+    runsByReference_ = lettersByReference_;
+    separatorsDifferUnderNemeth_ = false;
+    units_.assign(1, UnitEntry{});
+    unitDispatch_.fill(UnitDispatch{});
+    for (int code = 0; code < 256; ++code) {
+        vowelOrJoiner_[std::size_t(code)] =
+            IsVowelCode(static_cast<unsigned char>(code)) || code == JOINER || code == NON_JOINER;
+    }
+    std::vector<unsigned char> space(kRowFieldSize + 1, 0);
+    space[0] = SPACE;
+    spaceRow_[0] = LookupCode(kSymbols, space.data());
+    spaceRow_[1] = LookupCode(kNemethSymbols, space.data());
+    if (!spaceRow_[1]) spaceRow_[1] = spaceRow_[0];
+    // WriteSymbol on such a sign: the digit run goes on only into a digit
+    // (and no decimal point row starts with the sign), the number mode and
+    // the hyphen run end, and the row's cells are written.
+    std::vector<unsigned char> input(kRowFieldSize + 1, 0);
+    std::array<int, 256> longestSymbol{};
+    const auto measureSymbols = [&longestSymbol](auto key, auto) {
+        if (!key.empty() && int(key.size()) > longestSymbol[key[0]]) {
+            longestSymbol[key[0]] = int(key.size());
+        }
+    };
+    groups_.Table(kSymbols)->ForEachForward(measureSymbols);
+    groups_.Table(kNemethSymbols)->ForEachForward(measureSymbols);
+    groups_.Table(kDecimalPoint)->ForEachForward(measureSymbols);
+    for (int nemeth = 0; nemeth < 2; ++nemeth) {
+        for (int code = 32; code < 256; ++code) {
+            const auto first = static_cast<unsigned char>(code);
+            PlainSymbol& symbol = plainSymbols_[std::size_t(nemeth)][std::size_t(code)];
+            symbol = PlainSymbol{};
+            if (IsLetterCode(first) || KeepsNumberMode(first) || first == HYPHEN ||
+                first == QUOTATION || first == kForeignMark ||
+                longestSymbol[std::size_t(code)] > 1) {
+                continue;
+            }
+            input[0] = first;
+            if (LookupCode(kDecimalPoint, input.data())) continue;
+            const Row* row = nemeth ? LookupCode(kNemethSymbols, input.data()) : nullptr;
+            if (!row) row = LookupCode(kSymbols, input.data());
+            if (!row || row->toLength > kLetterCellsMax) continue;
+            std::copy(row->to, row->to + row->toLength, symbol.cells);
+            symbol.length = static_cast<unsigned char>(row->toLength);
+            symbol.plain = true;
+        }
+    }
+    // The unit at `first`, `next` when the dispatch can write it code by code.
+    // A plain sign with the same cells under both options, before a code
+    // that is no digit: it leaves the number flags reset, as at a word's start.
+    const auto plainSign = [&](unsigned char first) {
+        const PlainSymbol& plain = plainSymbols_[0][first];
+        const PlainSymbol& nemeth = plainSymbols_[1][first];
+        return plain.plain && nemeth.plain && plain.length == nemeth.length &&
+               std::equal(plain.cells, plain.cells + plain.length, nemeth.cells);
+    };
+    const auto unitOf = [&](unsigned char first, unsigned char next) {
+        UnitEntry entry;
+        if (!IsLetterCode(first)) {
+            if (plainSign(first) && !IsDigitCode(next)) {
+                const PlainSymbol& plain = plainSymbols_[0][first];
+                std::copy(plain.cells, plain.cells + plain.length, entry.cells[0]);
+                entry.length[0] = plain.length;
+                entry.kind = kUnitCells;
+                entry.clearsFlags = true;
+            }
+            return entry;
+        }
+        entry.kind = kUnitLetter;
+        const LetterEntry& letter = letters_[first];
+        const ConsonantCells& consonant =
+            letter.consonantBlock < 0
+                ? letter.consonant
+                : consonantByNext_[std::size_t(letter.consonantBlock) * 256 + next];
+        const auto put = [&entry](const unsigned char* cells, int length) {
+            std::copy(cells, cells + length, entry.cells[0]);
+            entry.length[0] = static_cast<unsigned char>(length);
+            entry.kind = kUnitCells;
+        };
+        if (consonant.length == 0) {
+            if (letter.hasVowel) {
+                put(letter.vowel, letter.vowelLength);
+            } else {
+                entry.kind = kUnitSymbol;
+            }
+            return entry;
+        }
+        // A two-code consonant looks further than the next code.
+        if (consonant.keyLength != 1) return entry;
+        if (!IsVowelCode(next)) {
+            put(consonant.halantCells, consonant.length + 1);
+            return entry;
+        }
+        // A vowel with no cells is left to the next unit, unless it is the
+        // inherent one, which then depends on the code after it.
+        if (next == A && !letters_[next].hasVowel) return entry;
+        put(consonant.cells, consonant.length);
+        entry.attaches = letters_[next].hasVowel;
+        return entry;
+    };
+    const auto entryOf = [&](unsigned char first, unsigned char next) {
+        UnitEntry entry = unitOf(first, next);
+        const LetterEntry& letter = letters_[first];
+        if (letter.hasVowel) {
+            std::copy(letter.vowel, letter.vowel + letter.vowelLength, entry.cells[1]);
+            const bool shown = first != A || vowelOrJoiner_[next];
+            entry.length[1] = shown ? letter.vowelLength : 0;
+        }
+        entry.byUnit[0] = entry.kind != kUnitCells;
+        return entry;
+    };
+    std::vector<unsigned char> consonants;
+    for (int code = 0; code < 256; ++code) {
+        const auto first = static_cast<unsigned char>(code);
+        UnitDispatch& dispatch = unitDispatch_[std::size_t(code)];
+        dispatch.entry = static_cast<std::uint32_t>(units_.size());
+        if (code == 0) {
+            units_.push_back(UnitEntry{});
+            units_.back().kind = kUnitWordEnd;
+            units_.back().byUnit[0] = true;
+            continue;
+        }
+        if (code == SPACE || code == '\t' || code == '\r' || code == '\n') {
+            // The separator as its word's last unit writes, the way WriteWordStep
+            // writes it: alone, so that it sees the terminator after it.
+            std::array<Piece<unsigned char>, 2> written;
+            for (int nemeth = 0; nemeth < 2; ++nemeth) {
+                WriteState alone;
+                alone.options.nemeth = nemeth == 1;
+                const unsigned char text[2] = {first, 0};
+                WriteUnit(alone, text, written[std::size_t(nemeth)]);
+            }
+            UnitEntry entry;
+            entry.separator = true;
+            entry.kind = kUnitCells;
+            if (written[0].length() <= kLetterCellsMax) {
+                std::copy(written[0].data(), written[0].data() + written[0].length(),
+                          entry.cells[0]);
+                entry.length[0] = static_cast<unsigned char>(written[0].length());
+            } else {
+                runsByReference_ = true;
+            }
+            if (written[0].view() != written[1].view()) separatorsDifferUnderNemeth_ = true;
+            units_.push_back(entry);
+            continue;
+        }
+        if (code < 32) {
+            units_.push_back(UnitEntry{});
+            units_.back().kind = kUnitControl;
+            units_.back().byUnit[0] = true;
+            continue;
+        }
+        // Only a consonant's unit, a vowel's attached cells and a plain
+        // sign depend on the code after it.
+        if (!IsLetterCode(first) && !plainSign(first)) {
+            units_.push_back(entryOf(first, 0));
+            continue;
+        }
+        consonants.push_back(first);
+    }
+    // The next codes that give every such code the same entry share one
+    // class, so that a code's entries are few and stay in the cache.
+    std::vector<std::vector<UnitEntry>> classes;
+    for (int next = 0; next < 256; ++next) {
+        std::vector<UnitEntry> entries;
+        for (unsigned char first : consonants) {
+            entries.push_back(entryOf(first, static_cast<unsigned char>(next)));
+        }
+        std::size_t found = 0;
+        while (found < classes.size() && !SameUnits(classes[found], entries)) ++found;
+        if (found == classes.size()) classes.push_back(entries);
+        nextClass_[std::size_t(next)] = static_cast<unsigned char>(found);
+    }
+    for (std::size_t i = 0; i < consonants.size(); ++i) {
+        UnitDispatch& dispatch = unitDispatch_[consonants[i]];
+        dispatch.entry = static_cast<std::uint32_t>(units_.size());
+        dispatch.nextMask = 0xFF;
+        for (const auto& entries : classes) units_.push_back(entries[i]);
+    }
 }
 
 const SConversionByte2Byte* TvxCode_Braille::LookupCode(Group group,
@@ -406,6 +682,44 @@ int TvxCode_Braille::WriteUnit(WriteState& state, const unsigned char* text,
     return WriteSymbol(state, text, cells);
 }
 
+int TvxCode_Braille::WriteLetterCompiled(const unsigned char* text, unsigned char* cells,
+                                         int& count) const {
+    const LetterEntry& entry = letters_[text[0]];
+    // The first code is not the terminator, so the next one is there to read.
+    const ConsonantCells& consonant =
+        entry.consonantBlock < 0
+            ? entry.consonant
+            : consonantByNext_[std::size_t(entry.consonantBlock) * 256 + text[1]];
+    // Cells are stored four at a time; the buffer has room past the count.
+    if (consonant.length != 0) {
+        const int n = consonant.keyLength;
+        const unsigned char next = text[n];
+        if (!IsVowelCode(next)) {
+            std::memcpy(cells + count, consonant.halantCells, 4);
+            count += consonant.length + 1;
+            return n;
+        }
+        std::memcpy(cells + count, consonant.cells, 4);
+        count += consonant.length;
+        const unsigned char afterVowel = text[n + 1];
+        if (next == A && !IsVowelCode(afterVowel) && afterVowel != JOINER &&
+            afterVowel != NON_JOINER) {
+            return n + 1;
+        }
+        const LetterEntry& vowel = letters_[next];
+        if (!vowel.hasVowel) return n;
+        std::memcpy(cells + count, vowel.vowel, 4);
+        count += vowel.vowelLength;
+        return n + 1;
+    }
+    if (entry.hasVowel) {
+        std::memcpy(cells + count, entry.vowel, 4);
+        count += entry.vowelLength;
+        return 1;
+    }
+    return 0;
+}
+
 int TvxCode_Braille::WriteWord(WriteState& state, const unsigned char* word, int codeLimit,
                                Piece<unsigned char>& cells) const {
     int position = 0;
@@ -423,45 +737,326 @@ int TvxCode_Braille::WriteWord(WriteState& state, const unsigned char* word, int
     return position;
 }
 
-void TvxCode_Braille::WriteText(const PropertyStore& properties, const unsigned char* code,
-                                unsigned char* out, int capacity, bool* quoteOpen,
-                                bool latinLetters) const {
+int TvxCode_Braille::WriteWordStep(WriteState& state, const unsigned char* at,
+                                   Piece<unsigned char>& piece) const {
+    unsigned char word[kWordBufferCodes + 2];
+    const unsigned char* cursor = at;
+    unsigned char separator = 0;
+    const int ended = NextWord(&cursor, word, kWordBufferCodes, &separator, kWordSeparators, false);
+    const int length = static_cast<int>(cursor - at);
+    const int wordLength = ended ? length - 1 : length;
+    if (ended) {
+        word[wordLength] = separator;
+        word[length] = 0;
+    }
+    const bool whole = ended || *cursor == 0;
+    const int codeLimit = whole && wordLength <= kMaxWordCodes ? length : kMaxWordCodes;
+    if (!state.midWord) {
+        state.numberMode = false;
+        state.digitRun = false;
+        state.afterHyphen = false;
+        if (state.options.subscript) {
+            piece.push(kSubscriptIndicator);
+        } else if (state.options.superscript) {
+            piece.push(kSuperscriptIndicator);
+        }
+    }
+    const int consumed = WriteWord(state, word, codeLimit, piece);
+    state.midWord = !whole || consumed < length;
+    return consumed;
+}
+
+// The units of a word see in place what they would see in the word's copy:
+// a letter or a sign reads no further than the code after the word, and no
+// key holds a separator. Only a control run would read on past the word, and
+// the separator itself would see the next word: a unit of control codes, a
+// Latin letter and the separator are written from a copy of their own.
+int TvxCode_Braille::WriteUnitInPlace(WriteState& state, UnitKind kind, const unsigned char* code,
+                                      unsigned char* cells, int& written, int limit) const {
+    int n = 0;
+    if (kind == kUnitLetter) n = WriteLetterCompiled(code, cells, written);
+    if (n != 0) return n;
+    const PlainSymbol& symbol = plainSymbols_[state.options.nemeth][code[0]];
+    if (symbol.plain) {
+        state.digitRun = state.digitRun && IsDigitCode(code[1]);
+        state.numberMode = false;
+        state.afterHyphen = false;
+        std::memcpy(cells + written, symbol.cells, kLetterCellsMax);
+        written += symbol.length;
+        return 1;
+    }
+    Piece<unsigned char> piece;
+    n = state.latinLetters && code[0] == kForeignMark ? WriteUnit(state, code, piece)
+                                                      : WriteSymbol(state, code, piece);
+    if (written + piece.length() > limit) return 0;
+    std::memcpy(cells + written, piece.data(), std::size_t(piece.length()));
+    written += piece.length();
+    return n;
+}
+
+int TvxCode_Braille::WriteWordCompiled(WriteState& state, const unsigned char* at,
+                                       unsigned char* cells, int& count) const {
+    if (state.midWord || lettersByReference_) return 0;
+    const WriteState before = state;
+    count = 0;
+    state.numberMode = false;
+    state.digitRun = false;
+    state.afterHyphen = false;
+    if (state.options.subscript) {
+        cells[count++] = kSubscriptIndicator;
+    } else if (state.options.superscript) {
+        cells[count++] = kSuperscriptIndicator;
+    }
+    // Appends the cells a unit wrote into a piece of its own; false when
+    // they pass the piece's cells.
+    const auto take = [&](const Piece<unsigned char>& unit) {
+        if (count + unit.length() > kMaxPieceCells) return false;
+        std::memcpy(cells + count, unit.data(), std::size_t(unit.length()));
+        count += unit.length();
+        return true;
+    };
+    int position = 0;
+    int written = count;
+    bool fits = true;
+    bool attached = false;  // the code is the vowel of the consonant before it
+    for (;;) {
+        const unsigned char* code = at + position;
+        if (code[0] == 0) break;  // the terminator, with nothing to read after it
+        const UnitDispatch& dispatch = unitDispatch_[code[0]];
+        // The code is not the terminator, so the next one is there to read.
+        const UnitEntry& unit = units_[dispatch.entry + (nextClass_[code[1]] & dispatch.nextMask)];
+        if (unit.byUnit[attached] | unit.separator) [[unlikely]] {
+            if (unit.separator || unit.kind == kUnitWordEnd) break;
+            if (unit.kind == kUnitControl) {
+                fits = false;
+                break;
+            }
+            int cellsSoFar = written;  // a copy keeps `written` in a register
+            const int n =
+                WriteUnitInPlace(state, unit.kind, code, cells, cellsSoFar, kMaxPieceCells);
+            written = cellsSoFar;
+            if (n == 0) {
+                fits = false;
+                break;
+            }
+            position += n;
+        } else {
+            // Eight cells are stored at once; the buffer has room past the count.
+            std::memcpy(cells + written, unit.cells[attached], kLetterCellsMax);
+            written += unit.length[attached];
+            attached = !attached & unit.attaches;
+            if (unit.clearsFlags) {
+                state.numberMode = false;
+                state.digitRun = false;
+                state.afterHyphen = false;
+            }
+            ++position;
+        }
+        if (written > kMaxPieceCells) {
+            fits = false;
+            break;
+        }
+    }
+    count = written;
+    if (position > kMaxWordCodes) fits = false;
+    if (fits) {
+        if (const unsigned char separator = at[position]) {
+            const Row* space = spaceRow_[state.options.nemeth ? 1 : 0];
+            if (separator == SPACE && space && space->toLength <= kLetterCellsMax) {
+                // The sign that ends a number and a hyphen run, and no digit after.
+                state.digitRun = false;
+                state.numberMode = false;
+                state.afterHyphen = false;
+                std::memcpy(cells + count, space->to, std::size_t(space->toLength));
+                count += space->toLength;
+                fits = count <= kMaxPieceCells;
+            } else {
+                const unsigned char alone[2] = {separator, 0};
+                Piece<unsigned char> written;
+                WriteUnit(state, alone, written);
+                fits = take(written);
+            }
+            ++position;
+        }
+    }
+    if (!fits) {
+        state = before;
+        return 0;
+    }
+    return position;
+}
+
+int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* code, int position,
+                                      int n, unsigned char* out, int& written, int capacity) const {
+    if (runsByReference_ || state.midWord || state.options.subscript || state.options.superscript ||
+        (state.options.nemeth && separatorsDifferUnderNemeth_)) {
+        return position;
+    }
+    // Every word fits when eight cells per code fit; a unit that writes
+    // more is checked on its own.
+    const long long room = static_cast<long long>(capacity) - 1 - written;
+    if (room < kLetterCellsMax * static_cast<long long>(n - position) + kWordCells) {
+        return position;
+    }
+    unsigned char buffer[kRunCells + kWordCells];
+    long long flushed = 0;     // cells moved out of the buffer
+    int filled = 0;            // cells in the buffer
+    int wordStart = position;  // the word being written
+    int wordFilled = 0;        // the buffer's cells before it
+    int flagsFor = -1;         // the word whose number flags were reset
+    bool quoteAtWordStart = state.quoteOpen;
+    bool flagsCleared = false;  // a plain sign since the last unit that reads them
+    bool attached = false;      // the code is the vowel of the consonant before it
+    // A cell store may alias any member, so the tables' addresses are kept here.
+    const UnitEntry* const units = units_.data();
+    const UnitDispatch* const dispatches = unitDispatch_.data();
+    const unsigned char* const nextClass = nextClass_.data();
+    const auto flush = [&](int cells) {
+        CopyCells(buffer, cells, out + written);
+        written += cells;
+        flushed += cells;
+        std::memmove(buffer, buffer + cells, std::size_t(filled - cells));
+        filled -= cells;
+        wordFilled -= cells;
+    };
+    // The terminator stands at n: the loop ends there, before reading past it.
+    while (position < n) {
+        const unsigned char* at = code + position;
+        const UnitDispatch& dispatch = dispatches[at[0]];
+        // The code is not the terminator, so the next one is there to read.
+        const UnitEntry& unit = units[dispatch.entry + (nextClass[at[1]] & dispatch.nextMask)];
+        bool rewind = false;
+        if (unit.byUnit[attached]) [[unlikely]] {
+            if (unit.kind == kUnitWordEnd) break;  // the terminator
+            if (unit.kind == kUnitControl) {
+                rewind = true;
+            } else {
+                // Every word starts with the number flags reset; only these
+                // units read them, so they are reset on the word's first.
+                if (flagsFor != wordStart) {
+                    quoteAtWordStart = state.quoteOpen;
+                    flagsFor = wordStart;
+                    flagsCleared = true;
+                }
+                // So are they after a plain sign.
+                if (flagsCleared) {
+                    state.numberMode = false;
+                    state.digitRun = false;
+                    state.afterHyphen = false;
+                    flagsCleared = false;
+                }
+                // Through a copy, so that the count itself stays in a register.
+                int cells = filled;
+                const int consumed = WriteUnitInPlace(state, unit.kind, at, buffer, cells,
+                                                      wordFilled + kMaxPieceCells);
+                filled = cells;
+                position += consumed;
+                rewind = consumed == 0 ||
+                         flushed + filled + kLetterCellsMax * static_cast<long long>(n - position) >
+                             room;
+            }
+        } else {
+            // Eight cells are stored at once; the buffer has room past the count.
+            std::memcpy(buffer + filled, unit.cells[attached], kLetterCellsMax);
+            filled += unit.length[attached];
+            attached = !attached & unit.attaches;
+            flagsCleared |= unit.clearsFlags;
+            ++position;
+        }
+        // A word of too many codes or cells for one piece is cut by the
+        // reference; the separator is the word's last code.
+        // Both limits are one less than 512, so one test of the two counts,
+        // neither negative, joined by a bitwise or tells whether either passed.
+        static_assert(kMaxPieceCells + 1 == 512 && kMaxWordCodes + 2 == 512);
+        const bool separator = unit.separator;
+        const int cellsInWord = filled - wordFilled;
+        const int codesInWord = position - wordStart + 1 - int(separator);
+        if (rewind | ((cellsInWord | codesInWord) >= 512)) [[unlikely]] {
+            filled = wordFilled;
+            position = wordStart;
+            if (flagsFor == wordStart) state.quoteOpen = quoteAtWordStart;
+            break;
+        }
+        wordStart = separator ? position : wordStart;
+        wordFilled = separator ? filled : wordFilled;
+        if (filled > kRunCells) flush(wordFilled);
+    }
+    flush(filled);
+    return position;
+}
+
+void TvxCode_Braille::WriteTextWith(bool compiled, const PropertyStore& properties,
+                                    const unsigned char* code, unsigned char* out, int capacity,
+                                    bool* quoteOpen, bool latinLetters) const {
     WriteState state;
     state.options = ReadOptions(properties);
     state.latinLetters = latinLetters;
     state.quoteOpen = quoteOpen && *quoteOpen;
     // One step is one word with its separator. A word longer than a piece
     // takes several steps, which go on with its state as one word would.
-    auto step = [this, &state](const unsigned char* at, Piece<unsigned char>& piece) {
-        unsigned char word[kWordBufferCodes + 2];
-        const unsigned char* cursor = at;
-        unsigned char separator = 0;
-        const int ended =
-            NextWord(&cursor, word, kWordBufferCodes, &separator, kWordSeparators, false);
-        const int length = static_cast<int>(cursor - at);
-        const int wordLength = ended ? length - 1 : length;
-        if (ended) {
-            word[wordLength] = separator;
-            word[length] = 0;
-        }
-        const bool whole = ended || *cursor == 0;
-        const int codeLimit = whole && wordLength <= kMaxWordCodes ? length : kMaxWordCodes;
-        if (!state.midWord) {
-            state.numberMode = false;
-            state.digitRun = false;
-            state.afterHyphen = false;
-            if (state.options.subscript) {
-                piece.push(kSubscriptIndicator);
-            } else if (state.options.superscript) {
-                piece.push(kSuperscriptIndicator);
+    if (!compiled) {
+        RunDriver(code, -1, out, capacity,
+                  [this, &state](const unsigned char* at, Piece<unsigned char>& piece) {
+                      return WriteWordStep(state, at, piece);
+                  });
+        if (quoteOpen) *quoteOpen = state.quoteOpen;
+        return;
+    }
+    // RunDriver's loop, the compiled words copied out without a piece.
+    if (capacity > 0) {
+        out[0] = 0;
+        const int n = TextLength(code);
+        int position = 0;
+        int written = 0;
+        unsigned char cells[kWordCells];
+        Piece<unsigned char> piece;
+        while (position < n) {
+            position = WriteRunCompiled(state, code, position, n, out, written, capacity);
+            if (position >= n) break;
+            const unsigned char* at = code + position;
+            int count = 0;
+            int consumed = WriteWordCompiled(state, at, cells, count);
+            const unsigned char* from = cells;
+            if (consumed == 0) {
+                piece.clear();
+                consumed = WriteWordStep(state, at, piece);
+                if (consumed <= 0) consumed = 1;
+                from = piece.data();
+                count = piece.length();
             }
+            if (written + count + 1 > capacity) break;
+            CopyCells(from, count, out + written);
+            written += count;
+            position += consumed;
         }
-        const int consumed = WriteWord(state, word, codeLimit, piece);
-        state.midWord = !whole || consumed < length;
-        return consumed;
-    };
-    RunDriver(code, -1, out, capacity, step);
+        out[written] = 0;
+    }
     if (quoteOpen) *quoteOpen = state.quoteOpen;
+}
+
+void TvxCode_Braille::WriteText(const PropertyStore& properties, const unsigned char* code,
+                                unsigned char* out, int capacity, bool* quoteOpen,
+                                bool latinLetters) const {
+    if constexpr (kCheckLookups) {
+        std::vector<unsigned char> expected(std::size_t(capacity > 0 ? capacity : 1), 0);
+        bool expectedQuote = quoteOpen && *quoteOpen;
+        WriteTextWith(false, properties, code, expected.data(), capacity,
+                      quoteOpen ? &expectedQuote : nullptr, latinLetters);
+        WriteTextWith(true, properties, code, out, capacity, quoteOpen, latinLetters);
+        if ((quoteOpen && *quoteOpen != expectedQuote) ||
+            (capacity > 0 && std::basic_string_view<unsigned char>(out) !=
+                                 std::basic_string_view<unsigned char>(expected.data()))) {
+            LookupMismatch("BRAILLE writer");
+        }
+        return;
+    }
+    WriteTextWith(true, properties, code, out, capacity, quoteOpen, latinLetters);
+}
+
+void TvxCode_Braille::WriteTextReference(const PropertyStore& properties, const unsigned char* code,
+                                         unsigned char* out, int capacity, bool* quoteOpen,
+                                         bool latinLetters) const {
+    WriteTextWith(false, properties, code, out, capacity, quoteOpen, latinLetters);
 }
 
 }  // namespace tvx

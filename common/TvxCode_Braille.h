@@ -7,6 +7,10 @@
 // pieces of a word too long to be written as one.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "common/conversion.h"
 #include "common/property_store.h"
 #include "common/table_groups.h"
@@ -56,8 +60,14 @@ class TvxCode_Braille {
     // start unless `quoteOpen` says otherwise; it receives the state at the
     // end, so that a text written in parts reads as one. With `latinLetters`
     // the code pair kForeignMark, ASCII letter is that letter of foreign text.
+    // Words are written by the compiled writers; WriteTextReference writes
+    // every word by the reference step (NextWord, then WriteWord unit by
+    // unit), which they are checked against.
     void WriteText(const PropertyStore& properties, const unsigned char* code, unsigned char* out,
                    int capacity, bool* quoteOpen = nullptr, bool latinLetters = false) const;
+    void WriteTextReference(const PropertyStore& properties, const unsigned char* code,
+                            unsigned char* out, int capacity, bool* quoteOpen = nullptr,
+                            bool latinLetters = false) const;
 
     static Options ReadOptions(const PropertyStore& properties);
 
@@ -89,11 +99,122 @@ class TvxCode_Braille {
     const SConversionByte2Byte* LookupCode(Group group, const unsigned char* text) const;
 
   private:
+    using Row = SConversionByte2Byte;
+    // One step of WriteText, the reference: a word with its separator, or a
+    // piece of a long word, copied out and written unit by unit, each on a
+    // trial state. The compiled writers read the words in place through the
+    // unit dispatch: WriteRunCompiled many words at once where the capacity
+    // surely holds them, WriteWordCompiled one word at a time elsewhere;
+    // both leave the words they cannot write whole to this step.
+    int WriteWordStep(WriteState& state, const unsigned char* at,
+                      Piece<unsigned char>& piece) const;
+    // The compiled word into `cells` (room for kWordCells): returns the
+    // codes consumed and sets `count`, or returns 0, the state untouched,
+    // for a word it leaves to the reference.
+    int WriteWordCompiled(WriteState& state, const unsigned char* at, unsigned char* cells,
+                          int& count) const;
+    // The words from `position` written as one run of codes, the separators
+    // among them, onto out + written while the capacity surely holds them
+    // all: returns where it stopped, at the terminator or at the start of a
+    // word it leaves to the word steps.
+    int WriteRunCompiled(WriteState& state, const unsigned char* code, int position, int n,
+                         unsigned char* out, int& written, int capacity) const;
+    // A unit the dispatch does not write whole (a two-code consonant, a sign,
+    // a Latin letter), in place at cells + written: the codes consumed, or 0
+    // when the cells would pass `limit`.
+    enum UnitKind : unsigned char;
+    int WriteUnitInPlace(WriteState& state, UnitKind kind, const unsigned char* code,
+                         unsigned char* cells, int& written, int limit) const;
+    void WriteTextWith(bool compiled, const PropertyStore& properties, const unsigned char* code,
+                       unsigned char* out, int capacity, bool* quoteOpen, bool latinLetters) const;
+    // WriteLetter through the letter dispatch, into `cells` at `count`
+    // (which has room for kLetterCellsMax more).
+    int WriteLetterCompiled(const unsigned char* text, unsigned char* cells, int& count) const;
+    // Makes the letter and unit dispatch again from the tables.
+    void CompileLetters();
+    void CompileUnits();
+
     int WriteLetter(const unsigned char* text, Piece<unsigned char>& cells) const;
     int WriteSymbol(WriteState& state, const unsigned char* text,
                     Piece<unsigned char>& cells) const;
 
     TableGroups<Group, 5> groups_;
+
+    // The letter dispatch, cells inline. Per code: its consonant when the
+    // code alone decides it, else the block of consonantByNext_ over the
+    // next code (-1); its vowel.
+    struct ConsonantCells {
+        unsigned char cells[4]{};        // the consonant's cells
+        unsigned char halantCells[4]{};  // the halant, then those cells
+        unsigned char length = 0;        // of `cells`; 0: no consonant row
+        unsigned char keyLength = 0;
+    };
+    struct LetterEntry {
+        ConsonantCells consonant;
+        int consonantBlock = -1;
+        unsigned char vowel[4]{};
+        unsigned char vowelLength = 0;
+        bool hasVowel = false;
+    };
+    std::array<LetterEntry, 256> letters_{};
+    std::vector<ConsonantCells> consonantByNext_;
+    // Set when a row does not fit the dispatch (a consonant key of three
+    // codes, a vowel key of two, cells too long): the letters then go by the
+    // reference.
+    bool lettersByReference_ = true;
+    // The most cells one letter unit writes through the dispatch.
+    static constexpr int kLetterCellsMax = 8;
+    static constexpr int kWordCells = kMaxPieceCells + kLetterCellsMax + 1;
+
+    // The unit dispatch over a unit's first code and, for a consonant, the
+    // next. A syllable is written code by code: the consonant's cells (the
+    // halant first when no vowel follows), then, the vowel being attached,
+    // the vowel's cells, none for the inherent vowel unless a vowel or a
+    // joiner follows it. So each code is one step and the next step's place
+    // is known before this one's entry is read.
+    enum UnitKind : unsigned char {
+        kUnitCells,    // `cells`; `attaches`: the next code is this unit's vowel
+        kUnitLetter,   // WriteLetterCompiled
+        kUnitSymbol,   // WriteSymbol (or a Latin letter)
+        kUnitWordEnd,  // the terminator (a separator is kUnitCells, `separator` set)
+        kUnitControl,  // a control code inside a word: the word goes by reference
+    };
+    // Each field by whether the code is the attached vowel of the consonant
+    // before it ([1]) or starts a unit ([0]).
+    // Thirty-two bytes, so that an entry's place is a shift away.
+    struct alignas(32) UnitEntry {
+        // As the attached vowel: none for the inherent vowel unless a vowel
+        // or a joiner follows.
+        unsigned char cells[2][kLetterCellsMax]{};
+        unsigned char length[2]{};
+        bool byUnit[2]{};  // not written from `cells`: kind is not kUnitCells
+        bool attaches = false;
+        bool separator = false;    // ends a word (in WriteWordCompiled: written after it)
+        bool clearsFlags = false;  // a plain sign: the number flags are reset after it
+        UnitKind kind = kUnitSymbol;
+    };
+    struct UnitDispatch {
+        std::uint32_t entry = 0;
+        std::uint32_t nextMask = 0;  // 0xFF: entries by the next code's class
+    };
+    std::array<unsigned char, 256> nextClass_{};
+    std::array<UnitDispatch, 256> unitDispatch_{};
+    std::vector<UnitEntry> units_;
+    // A sign that only ends a number and a hyphen run, without and with the
+    // Nemeth option: its cells, or none (`plain` false) when it does more.
+    struct PlainSymbol {
+        unsigned char cells[kLetterCellsMax]{};
+        unsigned char length = 0;
+        bool plain = false;
+    };
+    std::array<std::array<PlainSymbol, 256>, 2> plainSymbols_{};
+    std::array<bool, 256> vowelOrJoiner_{};
+    // Whether the words of a text are written as one run (WriteRunCompiled).
+    bool runsByReference_ = true;
+    bool separatorsDifferUnderNemeth_ = false;
+    static constexpr int kRunCells = 4096;
+    // The separator SPACE's row with and without the Nemeth option.
+    std::array<const Row*, 2> spaceRow_{};
 };
 
 }  // namespace tvx

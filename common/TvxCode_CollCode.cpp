@@ -4,6 +4,7 @@ namespace tvx {
 
 void TvxCode_CollCode::AddEntries(const WordRow* rows, std::size_t count) {
     table_.AddRows(rows, count, kBothDirections, kOrdered);
+    writer_.Compile(table_);
 }
 
 int TvxCode_CollCode::WriteUnit(const unsigned char* code, Piece<char16_t>& out) const {
@@ -24,6 +25,20 @@ int TvxCode_CollCode::ReadUnit(const char16_t* text, Piece<unsigned char>& out) 
 
 int TvxCode_CollCode::WriteText(const unsigned char* code, int length, char16_t* out,
                                 int capacity) const {
+    const int consumed = writer_.Write(
+        code, length, out, capacity,
+        [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });
+    if constexpr (kCheckLookups) {
+        CheckWriterAgainstReference("COLLCODE writer", code, length, out, capacity, consumed,
+                                    [this](const unsigned char* c, int l, char16_t* o, int n) {
+                                        return WriteTextReference(c, l, o, n);
+                                    });
+    }
+    return consumed;
+}
+
+int TvxCode_CollCode::WriteTextReference(const unsigned char* code, int length, char16_t* out,
+                                         int capacity) const {
     return RunDriver(
         code, length, out, capacity,
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 
 namespace tvx {
@@ -20,7 +21,11 @@ class TvxCode_CollCode {
 
     // TVXCODE -> collation code. Length in bytes (-1: to the terminator),
     // capacity in UTF-16 units with the terminator. Returns the bytes consumed.
+    // Through the compiled dispatch; WriteTextReference runs WriteUnit in
+    // the driver loop, the reference it is checked against.
     virtual int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
+    int WriteTextReference(const unsigned char* code, int length, char16_t* out,
+                           int capacity) const;
     // Collation code -> TVXCODE. Length in UTF-16 units, capacity in bytes.
     virtual int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                          ForeignText* foreign = nullptr) const;
@@ -37,6 +42,7 @@ class TvxCode_CollCode {
 
   private:
     CConversionByte2Word table_;
+    CompiledStepWriter<char16_t> writer_;  // made again after every AddEntries
 };
 
 }  // namespace tvx

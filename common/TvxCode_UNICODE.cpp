@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/compiled_step_writer.h"
 #include "common/diag_log.h"
 #include "common/lookup_check.h"
 #include "common/tvxcode.h"
@@ -320,12 +321,14 @@ void TvxCode_UNICODE::AddEntry(GroupSelector group, const unsigned char* code, c
     const auto textView = text ? std::u16string_view(text) : std::u16string_view();
     Add(group, codeView, textView, direction);
     CompileReader();
+    CompileWriter();
 }
 
 void TvxCode_UNICODE::AddEntries(GroupSelector group, const WordRow* rows, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         Add(group, rows[i].key.view(), rows[i].value.view(), kBothDirections);
     CompileReader();
+    CompileWriter();
 }
 
 int TvxCode_UNICODE::LookupCode(GroupSelector group, const unsigned char* code,
@@ -468,8 +471,216 @@ int TvxCode_UNICODE::ReadUnitReference(const char16_t* text, Piece<unsigned char
     return StepFallback(text, out);
 }
 
+// --- Writer dispatch ---------------------------------------------------------
+
+void TvxCode_UNICODE::CompileWriter() {
+    writerCompiled_ = false;
+    writeDispatch_.fill(WriteDispatch{});
+    writeNextClass_.fill(0);
+    writeEntries_.assign(1, WriteEntry{});
+    writeEntries_[0].byStep[0] = true;
+    using Table = CConversionByte2Word;
+    std::array<int, 256> longestConsonant{};
+    std::array<int, 256> longestVowel{};
+    std::array<int, 256> longestOther{};
+    std::array<bool, 256> special{};
+    std::array<bool, 256> secondOfConsonant{};
+    bool longSign = false;
+    const auto measure = [](std::array<int, 256>& longest) {
+        return [&longest](auto key, auto) {
+            if (!key.empty() && int(key.size()) > longest[key[0]])
+                longest[key[0]] = int(key.size());
+        };
+    };
+    consonants_.ForEachForward(measure(longestConsonant));
+    vowels_.ForEachForward(measure(longestVowel));
+    other_.ForEachForward(measure(longestOther));
+    special_.ForEachForward([&](auto key, auto) {
+        if (!key.empty()) special[key[0]] = true;
+    });
+    consonants_.ForEachForward([&](auto key, auto) {
+        if (key.size() >= 2) secondOfConsonant[key[1]] = true;
+    });
+    vowelSigns_.ForEachForward([&](auto key, auto) { longSign = longSign || key.size() > 1; });
+    // A sign looked up after the consonant must depend on the vowel alone.
+    if (longSign) return;
+    std::vector<unsigned char> input(kRowFieldSize + 1, 0);
+    const auto find = [&input](const Table& table, unsigned char first, unsigned char next) {
+        input[0] = first;
+        input[1] = next;
+        return table.FindForwardReference(input.data());
+    };
+    const auto put = [](WriteEntry& entry, int field, std::u16string_view text,
+                        std::u16string_view more = {}) {
+        if (text.size() + more.size() > 4) {
+            entry.byStep[field] = true;
+            return;
+        }
+        std::copy(text.begin(), text.end(), entry.units[field]);
+        std::copy(more.begin(), more.end(), entry.units[field] + text.size());
+        entry.length[field] = static_cast<unsigned char>(text.size() + more.size());
+    };
+    const char16_t virama[1] = {virama_};
+    bool signTooLong = false;
+    // The step at `first`, `next`, and the code as an attached vowel.
+    const auto entryOf = [&](unsigned char first, unsigned char next) {
+        WriteEntry entry;
+        if (IsVowelCode(first) && first != A) {
+            if (const auto* sign = find(vowelSigns_, first, 0)) {
+                put(entry, 1, sign->target());
+                // An attached vowel is never a step of its own.
+                if (entry.byStep[1]) signTooLong = true;
+            }
+        }
+        if (special[first] || longestConsonant[first] >= 3) {
+            entry.byStep[0] = true;
+            return entry;
+        }
+        if (IsLetterCode(first)) {
+            if (const auto* consonant = find(consonants_, first, next)) {
+                if (consonant->fromLength != 1) {
+                    entry.byStep[0] = true;
+                } else if (next == A) {
+                    put(entry, 0, consonant->target());
+                    entry.attaches = true;
+                } else if (IsVowelCode(next)) {
+                    put(entry, 0, consonant->target());
+                    entry.attaches = find(vowelSigns_, next, 0) != nullptr;
+                } else {
+                    put(entry, 0, consonant->target(), {virama, 1});
+                }
+                return entry;
+            }
+            if (longestVowel[first] > 1) {
+                entry.byStep[0] = true;
+                return entry;
+            }
+            if (const auto* vowel = find(vowels_, first, 0)) {
+                put(entry, 0, vowel->target());
+                return entry;
+            }
+        }
+        if (longestOther[first] > 1) {
+            entry.byStep[0] = true;
+        } else if (const auto* row = find(other_, first, 0)) {
+            put(entry, 0, row->target());
+        } else if (first < 32) {
+            entry.byStep[0] = true;  // a control run
+        }
+        return entry;
+    };
+    // The classes of next codes, each with a code that stands for it: the
+    // inherent vowel, each vowel by its sign, each code that ends a two-code
+    // consonant, and every other code.
+    std::vector<unsigned char> representatives;
+    std::vector<std::pair<int, const void*>> keys;
+    for (int next = 0; next < 256; ++next) {
+        const auto code = static_cast<unsigned char>(next);
+        std::pair<int, const void*> key{0, nullptr};
+        if (code == A) {
+            key = {1, nullptr};
+        } else if (secondOfConsonant[code]) {
+            key = {2 + next, nullptr};
+        } else if (IsVowelCode(code)) {
+            key = {1000, find(vowelSigns_, code, 0)};
+        }
+        std::size_t found = 0;
+        while (found < keys.size() && keys[found] != key) ++found;
+        if (found == keys.size()) {
+            keys.push_back(key);
+            representatives.push_back(code);
+        }
+        writeNextClass_[std::size_t(next)] = static_cast<unsigned char>(found);
+    }
+    for (int first = 1; first < 256; ++first) {
+        const auto code = static_cast<unsigned char>(first);
+        WriteDispatch& dispatch = writeDispatch_[std::size_t(first)];
+        dispatch.entry = static_cast<std::uint32_t>(writeEntries_.size());
+        const bool byNext = IsLetterCode(code) && longestConsonant[code] > 0 && !special[code];
+        if (!byNext) {
+            writeEntries_.push_back(entryOf(code, 0));
+            continue;
+        }
+        dispatch.nextMask = 0xFF;
+        for (unsigned char next : representatives) writeEntries_.push_back(entryOf(code, next));
+    }
+    writerCompiled_ = !signTooLong;
+}
+
+int TvxCode_UNICODE::WriteRunCompiled(const unsigned char* code, int n, char16_t* out, int& written,
+                                      int capacity) const {
+    // Every code writes at most four units here, the attached vowel after
+    // the declared length included; a step by WriteUnit is checked on its own.
+    const long long room = static_cast<long long>(capacity) - 1;
+    if (!writerCompiled_ || room < 4 * (static_cast<long long>(n) + 1)) return 0;
+    const WriteEntry* const entries = writeEntries_.data();
+    char16_t buffer[kWriteRunUnits + Piece<char16_t>::kCapacity + 4];
+    int filled = 0;
+    int position = 0;
+    bool attached = false;  // the code is the vowel of the consonant before it
+    const auto flush = [&] {
+        std::copy(buffer, buffer + filled, out + written);
+        written += filled;
+        filled = 0;
+    };
+    while (position < n || attached) {
+        const unsigned char* at = code + position;
+        const WriteDispatch& dispatch = writeDispatch_[at[0]];
+        // The code is not the terminator, so the next one is there to read.
+        const WriteEntry& entry =
+            entries[dispatch.entry + (writeNextClass_[at[1]] & dispatch.nextMask)];
+        if (entry.byStep[attached]) [[unlikely]] {
+            Piece<char16_t> piece;
+            int consumed = WriteUnit(at, piece);
+            if (consumed <= 0) consumed = 1;
+            if (written + filled + piece.length() + 4 * (static_cast<long long>(n) - position) >
+                room) {
+                break;
+            }
+            std::copy(piece.data(), piece.data() + piece.length(), buffer + filled);
+            filled += piece.length();
+            position += consumed;
+        } else {
+            // Four units are stored at once; the buffer has room past the count.
+            std::copy(entry.units[attached], entry.units[attached] + 4, buffer + filled);
+            filled += entry.length[attached];
+            attached = !attached & entry.attaches;
+            ++position;
+        }
+        if (filled > kWriteRunUnits) flush();
+    }
+    flush();
+    return position;
+}
+
 int TvxCode_UNICODE::WriteText(const unsigned char* code, int length, char16_t* out,
                                int capacity) const {
+    int consumed = 0;
+    if (capacity > 0) {
+        out[0] = 0;
+        const int n = EffectiveLength(code, length);
+        int written = 0;
+        consumed = WriteRunCompiled(code, n, out, written, capacity);
+        if (consumed < n) {
+            consumed += WriteTextReference(code + consumed, n - consumed, out + written,
+                                           capacity - written);
+        } else {
+            out[written] = 0;
+        }
+    }
+    if constexpr (kCheckLookups) {
+        CheckWriterAgainstReference("UNICODE writer", code, length, out, capacity, consumed,
+                                    [this](const unsigned char* c, int l, char16_t* o, int m) {
+                                        return WriteTextReference(c, l, o, m);
+                                    });
+    }
+    return consumed;
+}
+
+// --- End of the writer dispatch ------------------------------------------------
+
+int TvxCode_UNICODE::WriteTextReference(const unsigned char* code, int length, char16_t* out,
+                                        int capacity) const {
     return RunDriver(
         code, length, out, capacity,
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });

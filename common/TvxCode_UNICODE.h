@@ -31,7 +31,12 @@ class TvxCode_UNICODE {
 
     // TVXCODE -> UTF-16. Length in bytes (-1: to the terminator), capacity in
     // UTF-16 units with the terminator. Returns the input bytes consumed.
+    // Through the writer's dispatch while the capacity surely holds the
+    // text, the rest by the driver loop; WriteTextReference runs WriteUnit
+    // in the driver loop, the reference it is checked against.
     int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
+    int WriteTextReference(const unsigned char* code, int length, char16_t* out,
+                           int capacity) const;
     // UTF-16 -> TVXCODE. Length in UTF-16 units, capacity in bytes.
     // Returns the input units consumed.
     int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
@@ -140,6 +145,36 @@ class TvxCode_UNICODE {
         return entry.flags & kUncompiled ? IsIndependentVowel(unit)
                                          : (entry.flags & kIndependent) != 0;
     }
+
+    // --- Writer dispatch (writer-only) ---
+    // A text is written code by code: a consonant's letter (with the virama
+    // when no vowel follows), then, the vowel being attached to it, the
+    // vowel's sign (none for the inherent vowel). Entries go by the code
+    // and, for a consonant, the class of the next code; each field by
+    // whether the code starts a step ([0]) or is the attached vowel ([1]).
+    // Made again after every added row. The steps it cannot write (special
+    // rows, two-code keys, control runs) go by WriteUnit.
+    struct alignas(32) WriteEntry {
+        char16_t units[2][4]{};
+        unsigned char length[2]{};
+        bool byStep[2]{};  // [0]: the step goes by WriteUnit
+        bool attaches = false;
+    };
+    struct WriteDispatch {
+        std::uint32_t entry = 0;
+        std::uint32_t nextMask = 0;  // 0xFF: entries by the next code's class
+    };
+    static constexpr int kWriteRunUnits = 4096;
+    void CompileWriter();
+    // Writes from `code` while the capacity holds four units a code, onto
+    // out + written: returns the codes consumed (at a step's start).
+    int WriteRunCompiled(const unsigned char* code, int n, char16_t* out, int& written,
+                         int capacity) const;
+    bool writerCompiled_ = false;
+    std::array<WriteDispatch, 256> writeDispatch_{};
+    std::array<unsigned char, 256> writeNextClass_{};
+    std::vector<WriteEntry> writeEntries_;
+    // --- End of the writer dispatch ---
 
     bool compiled_ = false;
     char16_t blockBase_ = 0;

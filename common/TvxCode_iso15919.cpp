@@ -196,6 +196,9 @@ TvxCode_iso15919::TvxCode_iso15919() {
     table_.Add(kCandrabindu, kNWithBreve, kBothDirections, kOrdered);
     table_.AddRows(kIso15919Rows.data(), kIso15919Rows.size());
     CompileReader();
+    writer_.Compile(table_, [](unsigned char first, unsigned char next) {
+        return TransliterationSuffix(&NeedsColonBeforeHa, first, next);
+    });
 }
 
 void TvxCode_iso15919::CompileReader() {
@@ -277,6 +280,20 @@ int TvxCode_iso15919::ReadUnit(const char16_t* text, Piece<unsigned char>& piece
 
 int TvxCode_iso15919::WriteText(const unsigned char* code, int length, char16_t* out,
                                 int capacity) const {
+    const int consumed = writer_.Write(
+        code, length, out, capacity,
+        [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });
+    if constexpr (kCheckLookups) {
+        CheckWriterAgainstReference("ISO15919 writer", code, length, out, capacity, consumed,
+                                    [this](const unsigned char* c, int l, char16_t* o, int n) {
+                                        return WriteTextReference(c, l, o, n);
+                                    });
+    }
+    return consumed;
+}
+
+int TvxCode_iso15919::WriteTextReference(const unsigned char* code, int length, char16_t* out,
+                                         int capacity) const {
     return RunDriver(
         code, length, out, capacity,
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });

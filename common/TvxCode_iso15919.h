@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 #include "common/pair_index.h"
 
@@ -20,7 +21,11 @@ class TvxCode_iso15919 {
     // entries.
     TvxCode_iso15919();
 
+    // Through the compiled dispatch; WriteTextReference runs WriteUnit in
+    // the driver loop, the reference it is checked against.
     int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
+    int WriteTextReference(const unsigned char* code, int length, char16_t* out,
+                           int capacity) const;
     // Output not yet normalised.
     int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
@@ -65,6 +70,7 @@ class TvxCode_iso15919 {
     std::array<char16_t, 256> unitOf_{};
     PairIndex pairs_;
     bool paired_ = false;
+    CompiledStepWriter<char16_t> writer_;
 };
 
 }  // namespace tvx

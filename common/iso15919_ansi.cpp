@@ -170,6 +170,9 @@ Iso15919AnsiTable::Iso15919AnsiTable() {
     pairs_.Build([this](unsigned char first, int second, int) {
         return spellings_.RowStepAnswer(first, second);
     });
+    writer_.Compile(*this, [](unsigned char first, unsigned char next) {
+        return TransliterationSuffix(&iso15919_ansi::NeedsColonBeforeHa, first, next);
+    });
 }
 
 int Iso15919AnsiTable::WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const {
@@ -182,6 +185,21 @@ int Iso15919AnsiTable::ReadUnit(const unsigned char* text, Piece<unsigned char>&
 
 int Iso15919AnsiTable::WriteText(const unsigned char* code, int length, unsigned char* out,
                                  int capacity) const {
+    const int consumed = writer_.Write(
+        code, length, out, capacity, [this](const unsigned char* at, Piece<unsigned char>& piece) {
+            return WriteUnit(at, piece);
+        });
+    if constexpr (kCheckLookups) {
+        CheckWriterAgainstReference("ISO15919_ANSI writer", code, length, out, capacity, consumed,
+                                    [this](const unsigned char* c, int l, unsigned char* o, int n) {
+                                        return WriteTextReference(c, l, o, n);
+                                    });
+    }
+    return consumed;
+}
+
+int Iso15919AnsiTable::WriteTextReference(const unsigned char* code, int length, unsigned char* out,
+                                          int capacity) const {
     return RunDriver(code, length, out, capacity,
                      [&table = *this](const unsigned char* at, Piece<unsigned char>& piece) {
                          return table.WriteUnit(at, piece);

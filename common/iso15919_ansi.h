@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/chained_lookup.h"
+#include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 #include "common/pair_index.h"
 
@@ -17,7 +18,11 @@ class Iso15919AnsiTable : public CConversionByte2Byte {
     // built-in entries.
     Iso15919AnsiTable();
 
+    // Through the compiled dispatch; WriteTextReference runs WriteUnit in
+    // the driver loop, the reference it is checked against.
     int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
+    int WriteTextReference(const unsigned char* code, int length, unsigned char* out,
+                           int capacity) const;
     // Output not yet normalised.
     int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
@@ -34,6 +39,7 @@ class Iso15919AnsiTable : public CConversionByte2Byte {
     // The reverse look-up, and the reader's steps that two bytes decide.
     ChainedLookup spellings_;
     PairIndex pairs_;
+    CompiledStepWriter<unsigned char> writer_;
 };
 
 namespace iso15919_ansi {

@@ -45,6 +45,16 @@ int WriteTransliterationUnit(const Table& table, ColonBeforeHaTest needsColonBef
     return n;
 }
 
+// What WriteTransliterationUnit puts after a row: for the step's first code
+// and the code after the row, the letter written after a colon (that code
+// consumed with the row), or 0. The compiled writers are built from it.
+inline char TransliterationSuffix(ColonBeforeHaTest needsColonBeforeHa, unsigned char first,
+                                  unsigned char next) {
+    if (next == HA && needsColonBeforeHa(first)) return 'h';
+    if (first == A && (next == I || next == U)) return next == I ? 'i' : 'u';
+    return 0;
+}
+
 // Transliteration -> TVXCODE, one step: the longest spelling that starts the
 // input. The colon forms (":h", ":i", ":u") are spellings of their own.
 template <class Table, class In>

@@ -23,11 +23,17 @@
 //   state after), and so does the ANSI writer's on the text as TVXCODE;
 // - the pair-indexed loops of the ZAVUZORU, INSCRIPT, TVXKBD, ISO15919_ANSI
 //   and ISO15919 readers and of the normaliser give what the driver loop
-//   over the reference step gives, with room and with too little.
+//   over the reference step gives, with room and with too little;
+// - the text read as TVXCODE goes through every compiled writer and its
+//   reference (the driver loop over the writer's step; for Braille the
+//   word step, under the options the first byte picks), at a capacity that
+//   holds all and at one that cuts: the same text, the same bytes after it,
+//   the same codes consumed and quotation state.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/property_store.h"
 #include "common/utf8.h"
 #include "fuzz/fuzz_support.h"
 #include "tvx_didazo/module.h"
@@ -54,6 +60,19 @@ void CheckText(const std::basic_string<Unit>& text, int capacity, Read&& read,
     const int consumed = read(text.c_str(), -1, out.data(), capacity);
     TVX_FUZZ_CHECK(consumed == reference(text.c_str(), -1, expected.data(), capacity), context);
     TVX_FUZZ_CHECK(capacity == 0 || Narrow(out.data()) == Narrow(expected.data()), context);
+}
+
+// A writer's compiled text against its reference: output buffers compared
+// whole, terminator and untouched bytes after it included.
+template <class Out, class Writer>
+void CheckWriter(const Writer& writer, const unsigned char* code, int capacity,
+                 const std::string& context) {
+    std::vector<Out> out(std::size_t(capacity) + 1, Out(0xAA));
+    std::vector<Out> reference(std::size_t(capacity) + 1, Out(0xAA));
+    const int consumed = writer.WriteText(code, -1, out.data(), capacity);
+    TVX_FUZZ_CHECK(consumed == writer.WriteTextReference(code, -1, reference.data(), capacity),
+                   context);
+    TVX_FUZZ_CHECK(out == reference, context);
 }
 
 }  // namespace
@@ -256,6 +275,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        context);
         TVX_FUZZ_CHECK(compiled.view() == reference.view(), context);
         TVX_FUZZ_CHECK(compiled.dropped() == reference.dropped(), context);
+    }
+
+    const int codes = static_cast<int>(code.narrow.size());
+    for (const int capacity : {tvx::ScratchSize(codes), 1 + codes / 2}) {
+        CheckWriter<char16_t>(module.iso15919, glyphs, capacity, context);
+        CheckWriter<unsigned char>(module.iso15919Ansi, glyphs, capacity, context);
+        CheckWriter<char16_t>(module.collCode, glyphs, capacity, context);
+        CheckWriter<char16_t>(module.unicode, glyphs, capacity, context);
+        CheckWriter<unsigned char>(module.zavuzoru, glyphs, capacity, context);
+        tvx::PropertyStore options;
+        const unsigned pick = bytes.empty() ? 0u : static_cast<unsigned char>(bytes[0]);
+        if (pick & 1) options.Set("TVX_KEY_BRL_NEMETH", "TRUE");
+        if (pick & 2) options.Set("TVX_KEY_BRL_SUBSCRIPT", "TRUE");
+        if (pick & 4) options.Set("TVX_KEY_BRL_SUPERSCRIPT", "TRUE");
+        const bool latinLetters = (pick & 8) != 0;
+        std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+        std::vector<unsigned char> reference(std::size_t(capacity) + 1, 0xAA);
+        bool quote = (pick & 16) != 0;
+        bool referenceQuote = quote;
+        module.braille.WriteText(options, glyphs, out.data(), capacity, &quote, latinLetters);
+        module.braille.WriteTextReference(options, glyphs, reference.data(), capacity,
+                                          &referenceQuote, latinLetters);
+        TVX_FUZZ_CHECK(out == reference, context);
+        TVX_FUZZ_CHECK(quote == referenceQuote, context);
     }
     return 0;
 }

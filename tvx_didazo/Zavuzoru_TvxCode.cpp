@@ -1,5 +1,6 @@
 #include "tvx_didazo/Zavuzoru_TvxCode.h"
 
+#include <array>
 #include <utility>
 
 #include "common/checked_step.h"
@@ -94,6 +95,7 @@ Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
     Add(kGroupOther, kOtherRows);
     CompileReader();
     compiled_ = true;
+    CompileWriter();
 }
 
 void Zavuzoru_TvxCode::CompileReader() {
@@ -101,6 +103,23 @@ void Zavuzoru_TvxCode::CompileReader() {
     pairs_.Build([this](unsigned char first, int second, int) {
         return spellings_.RowStepAnswer(first, second);
     });
+}
+
+void Zavuzoru_TvxCode::CompileWriter() {
+    // A step reads its code and the next one, and a row's codes: a first
+    // code with a row of three or more codes, or a control code (a control
+    // run), goes by WriteUnit.
+    std::array<bool, 256> byStep{};
+    for (int code = 0; code < 32; ++code) byStep[std::size_t(code)] = true;
+    for (GroupSelector selector : kReadOrder) {
+        Table(selector)->ForEachReverseInLookupOrder([&byStep](const auto& row) {
+            if (row.fromLength >= 3) byStep[row.from[0]] = true;
+        });
+    }
+    writer_.CompileSteps([this](const unsigned char* at,
+                                Piece<unsigned char>& piece) { return WriteUnit(at, piece); },
+                         byStep);
+    writerCompiled_ = true;
 }
 
 CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) {
@@ -134,6 +153,8 @@ void Zavuzoru_TvxCode::Add(GroupSelector selector, const ByteRow* rows, std::siz
     }
     // Rows added after construction (by a derived converter) are read too.
     if (compiled_) CompileReader();
+    // Rows added after the constructor's are compiled too.
+    if (writerCompiled_) CompileWriter();
 }
 
 const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(
@@ -239,6 +260,21 @@ int Zavuzoru_TvxCode::ReadTextReference(const unsigned char* text, int length, u
 
 int Zavuzoru_TvxCode::WriteText(const unsigned char* code, int length, unsigned char* out,
                                 int capacity) const {
+    const int consumed = writer_.Write(
+        code, length, out, capacity, [this](const unsigned char* at, Piece<unsigned char>& piece) {
+            return WriteUnit(at, piece);
+        });
+    if constexpr (kCheckLookups) {
+        CheckWriterAgainstReference("ZAVUZORU writer", code, length, out, capacity, consumed,
+                                    [this](const unsigned char* c, int l, unsigned char* o, int n) {
+                                        return WriteTextReference(c, l, o, n);
+                                    });
+    }
+    return consumed;
+}
+
+int Zavuzoru_TvxCode::WriteTextReference(const unsigned char* code, int length, unsigned char* out,
+                                         int capacity) const {
     return RunDriver(code, length, out, capacity,
                      [this](const unsigned char* at, Piece<unsigned char>& piece) {
                          return WriteUnit(at, piece);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "common/chained_lookup.h"
+#include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 #include "common/group_selectors.h"
 #include "common/pair_index.h"
@@ -26,8 +27,11 @@ class Zavuzoru_TvxCode {
     // The same through the driver loop and the reference step.
     int ReadTextReference(const unsigned char* text, int length, unsigned char* out,
                           int capacity) const;
-    // TVXCODE -> ZAVUZORU text.
+    // TVXCODE -> ZAVUZORU text, through the compiled steps; WriteTextReference
+    // runs WriteUnit in the driver loop, the reference it is checked against.
     int WriteText(const unsigned char* code, int length, unsigned char* out, int capacity) const;
+    int WriteTextReference(const unsigned char* code, int length, unsigned char* out,
+                           int capacity) const;
 
     // One step of the reader at `text`: the codes of the spelling found there
     // (nothing for an unknown character); returns the bytes consumed.
@@ -72,6 +76,10 @@ class Zavuzoru_TvxCode {
     ChainedLookup spellings_;
     PairIndex pairs_;
     bool compiled_ = false;
+    void CompileWriter();
+    // WriteUnit for every pair of codes; made after the tables are filled.
+    CompiledStepWriter<unsigned char> writer_;
+    bool writerCompiled_ = false;
 };
 
 }  // namespace tvx

@@ -1,0 +1,300 @@
+// A table writer compiled into a dispatch over the step's first code and,
+// where the step looks ahead, the code after it. Each entry holds the step's
+// whole output and the codes it consumes, so that a common code costs one or
+// two array reads and one short copy straight into the output, with no piece
+// in between.
+//
+// The steps compiled are those of a forward table look-up (longest match)
+// with an optional suffix rule: after the row, the code that follows it may
+// be written as ':' and a letter and consumed with the row (the colon of the
+// transliterations). Steps the dispatch does not hold (control runs, rows of
+// three or more codes) are done by the writer's own step, the reference, and
+// copied out the same way. The result is that of RunDriver over the
+// reference step, cut at the same pieces.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/conversion.h"
+
+namespace tvx {
+
+// The suffix rule: for the first code of a step and the code after its row,
+// the letter written after a colon (and the code consumed), or 0 for none.
+using SuffixRule = char (*)(unsigned char first, unsigned char next);
+
+template <class Out>
+class CompiledStepWriter {
+  public:
+    // Every step by reference until compiled.
+    CompiledStepWriter() : dispatch_(kCodes), entries_(1) {}
+
+    // Compiles the forward rows of `table` (a ConversionTable keyed by
+    // TVXCODE, of Out values) with an optional suffix rule.
+    template <class Table>
+    void Compile(const Table& table, SuffixRule rule = nullptr);
+
+    // Compiles a writer's own step, for each first code not marked in
+    // `byStep` one that reads only its first two codes: step(at, piece)
+    // is run on every pair of codes and its text and length kept. Next
+    // codes that give every first code the same step share one class.
+    template <class Step>
+    void CompileSteps(Step&& step, const std::array<bool, 256>& byStep);
+
+    // TVXCODE -> text, as RunDriver over `step` writes it. `step(at, piece)`
+    // is the reference step, called for the codes the dispatch leaves to it.
+    template <class Step>
+    int Write(const unsigned char* code, int length, Out* out, int capacity, Step&& step) const;
+
+  private:
+    enum Kind : std::uint8_t {
+        kWriteOne,         // the text, one code consumed
+        kWrite,            // the text, and the codes consumed
+        kWriteThenSuffix,  // the text; then the suffix of the code after, in suffix `block`
+        kByReference,      // the reference step
+    };
+    static constexpr int kInlineUnits = 6;
+    struct Entry {
+        Out text[kInlineUnits]{};
+        std::uint8_t length = 0;
+        std::uint8_t consumed = 1;
+        Kind kind = kByReference;
+        std::uint8_t block = 0;
+    };
+    // Per first code: its entry, or its block of entries by the next code
+    // (mask 0xFF), so that finding a step's entry takes no branch.
+    struct Dispatch {
+        std::uint32_t entry = 0;
+        std::uint32_t nextMask = 0;
+    };
+    static constexpr int kCodes = 256;
+
+    std::vector<Dispatch> dispatch_;
+    std::array<unsigned char, 256> nextClass_ = IdentityClasses();
+    static std::array<unsigned char, 256> IdentityClasses() {
+        std::array<unsigned char, 256> classes{};
+        for (int i = 0; i < kCodes; ++i) classes[std::size_t(i)] = static_cast<unsigned char>(i);
+        return classes;
+    }
+    static bool SameEntry(const Entry& a, const Entry& b) {
+        return std::equal(a.text, a.text + kInlineUnits, b.text) && a.length == b.length &&
+               a.consumed == b.consumed && a.kind == b.kind && a.block == b.block;
+    }
+    std::vector<Entry> entries_;
+    std::vector<char> suffixes_;  // blocks of 256 by the code after a row
+};
+
+template <class Out>
+template <class Table>
+void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
+    dispatch_.assign(kCodes, Dispatch{});
+    nextClass_ = IdentityClasses();
+    entries_.assign(1, Entry{});  // entry 0: by reference
+    suffixes_.clear();
+    int longestKey[kCodes] = {};
+    table.ForEachForward([&](auto key, auto) {
+        if (key.empty()) return;
+        int& longest = longestKey[key[0]];
+        if (int(key.size()) > longest) longest = int(key.size());
+    });
+    const auto setText = [](Entry& entry, std::basic_string_view<Out> text, char suffix) {
+        const std::size_t length = text.size() + (suffix ? 2 : 0);
+        if (length > std::size_t(kInlineUnits)) return false;
+        std::copy(text.begin(), text.end(), entry.text);
+        if (suffix != 0) {
+            entry.text[text.size()] = Out(':');
+            entry.text[text.size() + 1] = Out(suffix);
+        }
+        entry.length = static_cast<std::uint8_t>(length);
+        return true;
+    };
+    const auto hasSuffix = [&](unsigned char first) {
+        for (int next = 0; rule && next < kCodes; ++next) {
+            if (rule(first, static_cast<unsigned char>(next)) != 0) return true;
+        }
+        return false;
+    };
+    // The entry of a step whose first two codes are `first` and `next`, the
+    // row being decided by them.
+    const auto entryOf = [&](unsigned char first, unsigned char next) {
+        std::vector<unsigned char> input(kRowFieldSize + 1, 0);
+        input[0] = first;
+        input[1] = next;
+        Entry entry;
+        const auto* row = table.FindForwardReference(input.data());
+        if (!row) {
+            // StepFallback: a printable code is dropped, a control run copied.
+            if (first >= 32) entry.kind = kWriteOne, entry.length = 0, entry.consumed = 1;
+            return entry;
+        }
+        if (row->fromLength == 1) {
+            const char suffix = rule ? rule(first, next) : 0;
+            if (!setText(entry, row->target(), suffix)) return entry;
+            entry.kind = suffix ? kWrite : kWriteOne;
+            entry.consumed = std::uint8_t(suffix ? 2 : 1);
+            return entry;
+        }
+        if (!setText(entry, row->target(), 0) || row->toLength + 2 > kInlineUnits) return entry;
+        entry.kind = kWrite;
+        entry.consumed = 2;
+        if (hasSuffix(first)) {
+            if (suffixes_.size() / kCodes >= 255) return Entry{};
+            entry.kind = kWriteThenSuffix;
+            entry.block = static_cast<std::uint8_t>(suffixes_.size() / kCodes);
+            for (int after = 0; after < kCodes; ++after) {
+                suffixes_.push_back(rule(first, static_cast<unsigned char>(after)));
+            }
+        }
+        return entry;
+    };
+    for (int first = 1; first < kCodes; ++first) {
+        const auto code = static_cast<unsigned char>(first);
+        const int longest = longestKey[first];
+        if (longest >= 3) continue;  // by reference
+        Dispatch& dispatch = dispatch_[std::size_t(first)];
+        dispatch.entry = static_cast<std::uint32_t>(entries_.size());
+        if (longest == 2 || hasSuffix(code)) {
+            dispatch.nextMask = 0xFF;
+            for (int next = 0; next < kCodes; ++next) {
+                entries_.push_back(entryOf(code, static_cast<unsigned char>(next)));
+            }
+        } else {
+            entries_.push_back(entryOf(code, 0));
+        }
+    }
+}
+
+template <class Out>
+template <class Step>
+void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 256>& byStep) {
+    dispatch_.assign(kCodes, Dispatch{});
+    entries_.assign(1, Entry{});  // entry 0: by reference
+    suffixes_.clear();
+    // table[first][next]: the step at first, next (then the terminator).
+    std::vector<Entry> table(std::size_t(kCodes) * kCodes);
+    std::vector<unsigned char> input(kRowFieldSize + 1, 0);
+    for (int first = 1; first < kCodes; ++first) {
+        if (byStep[std::size_t(first)]) continue;
+        for (int next = 0; next < kCodes; ++next) {
+            input[0] = static_cast<unsigned char>(first);
+            input[1] = static_cast<unsigned char>(next);
+            Piece<Out> piece;
+            const int consumed = step(input.data(), piece);
+            Entry& entry = table[std::size_t(first) * kCodes + std::size_t(next)];
+            if (consumed <= 0 || consumed > 2 || piece.length() > kInlineUnits) continue;
+            std::copy(piece.data(), piece.data() + piece.length(), entry.text);
+            entry.length = static_cast<std::uint8_t>(piece.length());
+            entry.consumed = static_cast<std::uint8_t>(consumed);
+            entry.kind = consumed == 1 ? kWriteOne : kWrite;
+        }
+    }
+    const auto column = [&](int next, int other) {
+        for (int first = 1; first < kCodes; ++first) {
+            const std::size_t row = std::size_t(first) * kCodes;
+            if (!SameEntry(table[row + std::size_t(next)], table[row + std::size_t(other)])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<int> representatives;
+    for (int next = 0; next < kCodes; ++next) {
+        std::size_t found = 0;
+        while (found < representatives.size() && !column(next, representatives[found])) ++found;
+        if (found == representatives.size()) representatives.push_back(next);
+        nextClass_[std::size_t(next)] = static_cast<unsigned char>(found);
+    }
+    for (int first = 1; first < kCodes; ++first) {
+        if (byStep[std::size_t(first)]) continue;
+        const std::size_t row = std::size_t(first) * kCodes;
+        Dispatch& dispatch = dispatch_[std::size_t(first)];
+        dispatch.entry = static_cast<std::uint32_t>(entries_.size());
+        bool byNext = false;
+        for (int next = 1; next < kCodes && !byNext; ++next) {
+            byNext = !SameEntry(table[row], table[row + std::size_t(next)]);
+        }
+        if (!byNext) {
+            entries_.push_back(table[row]);
+            continue;
+        }
+        dispatch.nextMask = 0xFF;
+        for (int next : representatives) entries_.push_back(table[row + std::size_t(next)]);
+    }
+}
+
+template <class Out>
+template <class Step>
+int CompiledStepWriter<Out>::Write(const unsigned char* code, int length, Out* out, int capacity,
+                                   Step&& step) const {
+    if (capacity <= 0) return 0;
+    out[0] = 0;
+    const int n = EffectiveLength(code, length);
+    const Dispatch* dispatch = dispatch_.data();
+    const Entry* entries = entries_.data();
+    int position = 0;
+    int written = 0;
+    while (position < n) {
+        const unsigned char* at = code + position;
+        // The first code is not the terminator, so the next one is there to read.
+        const Dispatch& first = dispatch[at[0]];
+        const Entry& entry = entries[first.entry + (nextClass_[at[1]] & first.nextMask)];
+        const int units = entry.length;
+        // Most steps consume one code: that case does not wait for the
+        // entry to know where the next step starts.
+        if (entry.kind == kWriteOne) [[likely]] {
+            if (written + units + 1 > capacity) break;
+            if (units == 1) {
+                out[written] = entry.text[0];
+            } else {
+                CopyUnits(entry.text, units, out + written);
+            }
+            written += units;
+            ++position;
+            continue;
+        }
+        int consumed = entry.consumed;
+        Piece<Out> piece;
+        if (entry.kind == kByReference) {
+            consumed = step(at, piece);
+            if (consumed <= 0) consumed = 1;
+        } else {
+            piece.append({entry.text, std::size_t(units)});
+            if (entry.kind == kWriteThenSuffix) {
+                if (const char suffix =
+                        suffixes_[std::size_t(entry.block) * kCodes + at[consumed]]) {
+                    piece.push(Out(':'));
+                    piece.push(Out(suffix));
+                    ++consumed;
+                }
+            }
+        }
+        if (written + piece.length() + 1 > capacity) break;
+        CopyUnits(piece.data(), piece.length(), out + written);
+        written += piece.length();
+        position += consumed;
+    }
+    out[written] = 0;
+    return position;
+}
+
+// Under kCheckLookups: the text a compiled writer wrote, and the input it
+// consumed, against what the reference writer gives for the same call.
+template <class Out, class ReferenceWrite>
+void CheckWriterAgainstReference(const char* where, const unsigned char* code, int length,
+                                 const Out* out, int capacity, int consumed,
+                                 ReferenceWrite&& reference) {
+    if (capacity <= 0) return;
+    std::vector<Out> expected(std::size_t(capacity), Out(0));
+    const int referenceConsumed = reference(code, length, expected.data(), capacity);
+    const int written = TextLength(out);
+    if (referenceConsumed != consumed || TextLength(expected.data()) != written ||
+        !std::equal(out, out + written, expected.data())) {
+        LookupMismatch(where);
+    }
+}
+
+}  // namespace tvx
