@@ -37,6 +37,15 @@ int TvxCode_CollCode::WriteText(const unsigned char* code, int length, char16_t*
     return consumed;
 }
 
+bool TvxCode_CollCode::WriteUtf8(const unsigned char* code, int length, std::string& out) const {
+    return WriteUtf8Checked(
+        "COLLCODE writer to UTF-8", writer_, code, length, out,
+        [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); },
+        [this](const unsigned char* c, int l, char16_t* o, int n) {
+            return WriteTextReference(c, l, o, n);
+        });
+}
+
 int TvxCode_CollCode::WriteTextReference(const unsigned char* code, int length, char16_t* out,
                                          int capacity) const {
     return RunDriver(

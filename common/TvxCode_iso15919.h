@@ -26,6 +26,11 @@ class TvxCode_iso15919 {
     int WriteText(const unsigned char* code, int length, char16_t* out, int capacity) const;
     int WriteTextReference(const unsigned char* code, int length, char16_t* out,
                            int capacity) const;
+    // TVXCODE -> UTF-8 appended to `out`: the UTF-8 of what WriteText gives
+    // with room for the whole text, in one pass (by the compiled dispatch
+    // alone, whatever a derived class's WriteText does). False, with `out`
+    // as it was, when only the UTF-16 writer can say.
+    bool WriteUtf8(const unsigned char* code, int length, std::string& out) const;
     // Output not yet normalised.
     int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;

@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/conversion.h"
+#include "common/utf8.h"
 
 namespace tvx {
 
@@ -49,6 +51,13 @@ class CompiledStepWriter {
     // is the reference step, called for the codes the dispatch leaves to it.
     template <class Step>
     int Write(const unsigned char* code, int length, Out* out, int capacity, Step&& step) const;
+
+    // TVXCODE -> UTF-8 appended to `out`, for UTF-16 writers: the UTF-8 of
+    // what Write gives with room for the whole text, in one pass. False,
+    // with `out` as it was, when a step writes a surrogate (whose pair the
+    // steps might split); the caller then writes UTF-16 and encodes it.
+    template <class Step>
+    bool WriteUtf8(const unsigned char* code, int length, std::string& out, Step&& step) const;
 
   private:
     enum Kind : std::uint8_t {
@@ -86,7 +95,48 @@ class CompiledStepWriter {
     }
     std::vector<Entry> entries_;
     std::vector<char> suffixes_;  // blocks of 256 by the code after a row
+
+    // Each entry's text in UTF-8, for WriteUtf8; made by every compile.
+    struct Utf8Text {
+        char bytes[kInlineUnits * 3]{};
+        std::uint8_t length = 0;
+    };
+    std::vector<Utf8Text> utf8_;
+    bool utf8Whole_ = false;  // no entry's text holds a surrogate
+    void MakeUtf8();
 };
+
+template <class Out>
+void CompiledStepWriter<Out>::MakeUtf8() {
+    utf8_.assign(entries_.size(), Utf8Text{});
+    utf8Whole_ = sizeof(Out) == 2;
+    if (!utf8Whole_) return;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        Utf8Text& text = utf8_[i];
+        for (int k = 0; k < entry.length; ++k) {
+            const unsigned unit = static_cast<unsigned>(entry.text[k]);
+            if (unit - 0xD800 < 0x800) {
+                utf8Whole_ = false;
+                return;
+            }
+            char* o = text.bytes + text.length;
+            if (unit < 0x80) {
+                o[0] = static_cast<char>(unit);
+                text.length += 1;
+            } else if (unit < 0x800) {
+                o[0] = static_cast<char>(0xC0 | (unit >> 6));
+                o[1] = static_cast<char>(0x80 | (unit & 0x3F));
+                text.length += 2;
+            } else {
+                o[0] = static_cast<char>(0xE0 | (unit >> 12));
+                o[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                o[2] = static_cast<char>(0x80 | (unit & 0x3F));
+                text.length += 3;
+            }
+        }
+    }
+}
 
 template <class Out>
 template <class Table>
@@ -166,6 +216,7 @@ void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
             entries_.push_back(entryOf(code, 0));
         }
     }
+    MakeUtf8();
 }
 
 template <class Out>
@@ -224,6 +275,7 @@ void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 2
         dispatch.nextMask = 0xFF;
         for (int next : representatives) entries_.push_back(table[row + std::size_t(next)]);
     }
+    MakeUtf8();
 }
 
 template <class Out>
@@ -279,6 +331,105 @@ int CompiledStepWriter<Out>::Write(const unsigned char* code, int length, Out* o
     }
     out[written] = 0;
     return position;
+}
+
+template <class Out>
+template <class Step>
+bool CompiledStepWriter<Out>::WriteUtf8(const unsigned char* code, int length, std::string& out,
+                                        Step&& step) const {
+    if (!utf8Whole_) return false;
+    const std::size_t start = out.size();
+    const int n = EffectiveLength(code, length);
+    const Dispatch* dispatch = dispatch_.data();
+    const Entry* entries = entries_.data();
+    const Utf8Text* texts = utf8_.data();
+    // Written a chunk at a time into a buffer of the call's, then appended:
+    // an entry's bytes are copied whole, whatever their length.
+    constexpr std::size_t kChunk = 1 << 14;
+    constexpr std::size_t kRoom = 3 * Piece<Out>::kCapacity + 2 * sizeof(Utf8Text);
+    char chunk[kChunk + kRoom];
+    char* o = chunk;
+    int position = 0;
+    while (position < n) {
+        if (std::size_t(o - chunk) >= kChunk) {
+            out.append(chunk, std::size_t(o - chunk));
+            o = chunk;
+        }
+        const unsigned char* at = code + position;
+        const Dispatch& first = dispatch[at[0]];
+        const std::size_t index = first.entry + (nextClass_[at[1]] & first.nextMask);
+        const Entry& entry = entries[index];
+        const Utf8Text& text = texts[index];
+        if (entry.kind == kWriteOne) [[likely]] {
+            std::memcpy(o, text.bytes, sizeof text.bytes);
+            o += text.length;
+            ++position;
+            continue;
+        }
+        int consumed = entry.consumed;
+        if (entry.kind == kByReference) {
+            Piece<Out> piece;
+            consumed = step(at, piece);
+            if (consumed <= 0) consumed = 1;
+            for (int k = 0; k < piece.length(); ++k) {
+                const unsigned unit = static_cast<unsigned>(piece[k]);
+                if (unit - 0xD800 < 0x800) {
+                    out.resize(start);
+                    return false;
+                }
+                if (unit < 0x80) {
+                    *o++ = static_cast<char>(unit);
+                } else if (unit < 0x800) {
+                    *o++ = static_cast<char>(0xC0 | (unit >> 6));
+                    *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+                } else {
+                    *o++ = static_cast<char>(0xE0 | (unit >> 12));
+                    *o++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                    *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+                }
+            }
+        } else {
+            std::memcpy(o, text.bytes, sizeof text.bytes);
+            o += text.length;
+            if (entry.kind == kWriteThenSuffix) {
+                if (const char suffix =
+                        suffixes_[std::size_t(entry.block) * kCodes + at[consumed]]) {
+                    *o++ = ':';
+                    *o++ = suffix;
+                    ++consumed;
+                }
+            }
+        }
+        position += consumed;
+    }
+    out.append(chunk, std::size_t(o - chunk));
+    return true;
+}
+
+// A UTF-16 writer's WriteUtf8 through `compiled`; under kCheckLookups the
+// UTF-8 it appended is compared with the UTF-8 of what the reference writer
+// gives with room for the whole text.
+template <class Step, class ReferenceWrite>
+bool WriteUtf8Checked(const char* where, const CompiledStepWriter<char16_t>& compiled,
+                      const unsigned char* code, int length, std::string& out, Step&& step,
+                      ReferenceWrite&& reference) {
+    const std::size_t start = out.size();
+    const bool written = compiled.WriteUtf8(code, length, out, step);
+    if constexpr (kCheckLookups) {
+        if (written) {
+            const int n = EffectiveLength(code, length);
+            std::u16string expected(std::size_t(n) * 4 + 64, u'\0');
+            // Grown until nothing is cut.
+            while (reference(code, length, expected.data(), static_cast<int>(expected.size())) <
+                   n) {
+                expected.assign(expected.size() * 2, u'\0');
+            }
+            if (out.compare(start, std::string::npos, EncodeUtf8(expected.c_str())) != 0) {
+                LookupMismatch(where);
+            }
+        }
+    }
+    return written;
 }
 
 // Under kCheckLookups: the text a compiled writer wrote, and the input it

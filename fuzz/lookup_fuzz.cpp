@@ -28,7 +28,8 @@
 //   reference (the driver loop over the writer's step; for Braille the
 //   word step, under the options the first byte picks), at a capacity that
 //   holds all and at one that cuts: the same text, the same bytes after it,
-//   the same codes consumed and quotation state.
+//   the same codes consumed and quotation state; the writers to UTF-8 give
+//   the UTF-8 of the reference.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +61,18 @@ void CheckText(const std::basic_string<Unit>& text, int capacity, Read&& read,
     const int consumed = read(text.c_str(), -1, out.data(), capacity);
     TVX_FUZZ_CHECK(consumed == reference(text.c_str(), -1, expected.data(), capacity), context);
     TVX_FUZZ_CHECK(capacity == 0 || Narrow(out.data()) == Narrow(expected.data()), context);
+}
+
+// A writer to UTF-8 against its UTF-16 reference encoded after, with room
+// for the whole text.
+template <class Writer>
+void CheckUtf8Writer(const Writer& writer, const unsigned char* code, int capacity,
+                     const std::string& context) {
+    std::string utf8;
+    TVX_FUZZ_CHECK(writer.WriteUtf8(code, -1, utf8), context);
+    std::u16string reference(std::size_t(capacity) + 1, u'\0');
+    writer.WriteTextReference(code, -1, reference.data(), capacity);
+    TVX_FUZZ_CHECK(utf8 == tvx::EncodeUtf8(reference.c_str()), context);
 }
 
 // A writer's compiled text against its reference: output buffers compared
@@ -282,6 +295,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckWriter<char16_t>(module.iso15919, glyphs, capacity, context);
         CheckWriter<unsigned char>(module.iso15919Ansi, glyphs, capacity, context);
         CheckWriter<char16_t>(module.collCode, glyphs, capacity, context);
+        if (capacity == tvx::ScratchSize(codes)) {
+            CheckUtf8Writer(module.iso15919, glyphs, capacity, context);
+            CheckUtf8Writer(module.collCode, glyphs, capacity, context);
+        }
         CheckWriter<char16_t>(module.unicode, glyphs, capacity, context);
         CheckWriter<unsigned char>(module.zavuzoru, glyphs, capacity, context);
         tvx::PropertyStore options;

@@ -23,7 +23,9 @@
 #include "common/tvxcode.h"
 #include "common/utf8.h"
 #include "include/tvx_didazo.hpp"
+#include "tests/foreign_text_support.h"
 #include "tests/test_support.h"
+#include "tvx_didazo/hub.h"
 #include "tvx_didazo/tvx_didazo.h"
 
 namespace tvx {
@@ -916,6 +918,74 @@ TEST(CompiledLookup, WritersMatchTheDriverLoop) {
     CheckTableWriterEverywhere<char16_t>(Module().collCode);
     CheckTableWriterEverywhere<char16_t>(Module().unicode);
     CheckTableWriterEverywhere<unsigned char>(Module().zavuzoru);
+}
+
+// The writers to UTF-8 against the UTF-16 writers encoded after: on every
+// pair of codes and the hunspell-te words through each writer, and through
+// the hub with the foreign text of mixed lines kept and dropped, and with
+// ASCII digits asked for.
+TEST(CompiledLookup, WritersToUtf8MatchTheUtf16Writers) {
+    Bytes pairs;
+    for (int first = 1; first < 256; ++first) {
+        for (int next = 1; next < 256; ++next) {
+            pairs.push_back(static_cast<unsigned char>(first));
+            pairs.push_back(static_cast<unsigned char>(next));
+        }
+    }
+    const tvx_telapai& module = Module();
+    for (const Bytes& code : {pairs, HunspellIn(tvx_didazo::Format::TvxCode)}) {
+        const int n = static_cast<int>(code.size());
+        std::u16string wide(std::size_t(ScratchSize(n)), u'\0');
+        std::string utf8 = "kept";
+        ASSERT_TRUE(module.iso15919.WriteUtf8(code.c_str(), -1, utf8));
+        module.iso15919.WriteTextReference(code.c_str(), -1, wide.data(), int(wide.size()));
+        EXPECT_EQ(utf8, "kept" + EncodeUtf8(wide.c_str()));
+        utf8.clear();
+        ASSERT_TRUE(module.collCode.WriteUtf8(code.c_str(), n / 2, utf8));
+        module.collCode.WriteTextReference(code.c_str(), n / 2, wide.data(), int(wide.size()));
+        EXPECT_EQ(utf8, EncodeUtf8(wide.c_str()));
+    }
+    std::string mixed;
+    for (const std::string& line : test::MixedLines()) mixed += line + "\n";
+    std::u16string text;
+    Utf8Error error{};
+    ASSERT_TRUE(DecodeUtf8(mixed, text, error));
+    const struct {
+        const char* key;
+        const char* value;
+    } settings[] = {
+        {"TVX_KEY_FOREIGN", "KEEP"}, {"TVX_KEY_FOREIGN", "DROP"}, {"TVX_KEY_DIGITS", "ASCII"}};
+    for (const auto& setting : settings) {
+        PropertyStore properties;
+        properties.Set(setting.key, setting.value);
+        properties.Set("TVX_KEY_FOREIGN",
+                       setting.key == std::string("TVX_KEY_DIGITS") ? "KEEP" : setting.value);
+        for (const Format to : {Format::Iso15919, Format::CollCode, Format::Unicode}) {
+            Workspace workspace;
+            const int size = ScratchSize(long(text.size()));
+            ASSERT_TRUE(workspace.Grow(size));
+            ASSERT_TRUE(ReadWith(module, properties, workspace, Format::Unicode, text.c_str(),
+                                 int(text.size())));
+            std::u16string wide(std::size_t(size), u'\0');
+            ForeignTally loss;
+            const int length =
+                WriteWith(module, properties, workspace, to, wide.data(), size, nullptr, &loss);
+            std::string utf8;
+            ForeignTally utf8Loss;
+            const bool written = WriteUtf8With(module, properties, workspace, to, utf8, &utf8Loss);
+            // The Unicode writer has no UTF-8 form (nor would its ASCII
+            // digits have one); the others do, whatever the digits asked for.
+            EXPECT_EQ(written, to != Format::Unicode);
+            if (!written) {
+                EXPECT_TRUE(utf8.empty());
+                continue;
+            }
+            EXPECT_EQ(utf8, EncodeUtf8(std::u16string_view(wide.c_str(), std::size_t(length))))
+                << FormatName(to) << ", " << setting.value;
+            EXPECT_EQ(utf8Loss.count, loss.count);
+            EXPECT_EQ(utf8Loss.firstOffset, loss.firstOffset);
+        }
+    }
 }
 
 // The Braille writer's compiled words and the reference word step, under

@@ -102,6 +102,14 @@ int WriteIso15919Ansi(const tvx_telapai& module, const PropertyStore&, const uns
                       int length, void* out, int capacity, const WriterState&) {
     return module.iso15919Ansi.WriteText(code, length, NarrowOut(out), capacity);
 }
+bool WriteIso15919Utf8(const tvx_telapai& module, const PropertyStore&, const unsigned char* code,
+                       int length, std::string& out) {
+    return module.iso15919.WriteUtf8(code, length, out);
+}
+bool WriteCollCodeUtf8(const tvx_telapai& module, const PropertyStore&, const unsigned char* code,
+                       int length, std::string& out) {
+    return module.collCode.WriteUtf8(code, length, out);
+}
 int WriteIso15919(const tvx_telapai& module, const PropertyStore&, const unsigned char* code,
                   int length, void* out, int capacity, const WriterState&) {
     return module.iso15919.WriteText(code, length, WideOut(out), capacity);
@@ -121,48 +129,49 @@ using tvx_didazo::FormatInfo;
 constexpr std::array<FormatDescriptor, kFormatCount> kDescriptors = {{
     {FormatInfo{Format::Zavuzoru, "ZAVUZORU", false, true, true, true,
                 "romanised Telugu as a user types it (telugu, kShatriya)"},
-     &ReadZavuzoru, nullptr, &WriteZavuzoru, false, false, true, Comparison::kThroughReader,
-     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kPrintableAscii, false,
-     &tvx_didazo::ChartZavuzoru},
+     &ReadZavuzoru, nullptr, &WriteZavuzoru, nullptr, false, false, true,
+     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone,
+     ForeignCarry::kPrintableAscii, false, &tvx_didazo::ChartZavuzoru},
     {FormatInfo{Format::TvxCode, "TVXCODE", false, true, true, true,
                 "the internal phonetic code: one byte per sound, in spoken order"},
-     &ReadTvxCode, nullptr, &WriteTvxCode, false, true, true, Comparison::kThroughReader,
+     &ReadTvxCode, nullptr, &WriteTvxCode, nullptr, false, true, true, Comparison::kThroughReader,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false, nullptr},
     {FormatInfo{Format::TvxKbd, "TVXKBD", false, true, false, false,
                 "key sequences of the phonetic keyboard layout"},
-     &ReadTvxKbd, nullptr, nullptr, false, false, false, Comparison::kNone,
+     &ReadTvxKbd, nullptr, nullptr, nullptr, false, false, false, Comparison::kNone,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false,
      &tvx_didazo::ChartTvxKbd},
     {FormatInfo{Format::Inscript, "INSCRIPT", false, true, false, false,
                 "key sequences of the Inscript keyboard layout"},
-     &ReadInscript, nullptr, nullptr, true, false, false, Comparison::kNone,
+     &ReadInscript, nullptr, nullptr, nullptr, true, false, false, Comparison::kNone,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false,
      &tvx_didazo::ChartInscript},
     {FormatInfo{Format::Ansi, "ANSI", false, true, true, true,
                 "glyph codes of the 8-bit Telugu fonts, in visual order"},
-     &ReadAnsi, nullptr, &WriteAnsi, false, false, true, Comparison::kThroughReader,
+     &ReadAnsi, nullptr, &WriteAnsi, nullptr, false, false, true, Comparison::kThroughReader,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false, nullptr},
     {FormatInfo{Format::Unicode, "UNICODE", true, true, true, true, "Telugu in Unicode"},
-     &ReadUnicode, &ReadUnicodeUtf8, &WriteUnicode, false, false, false, Comparison::kThroughReader,
-     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kEverything, true,
-     nullptr},
+     &ReadUnicode, &ReadUnicodeUtf8, &WriteUnicode, nullptr, false, false, false,
+     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone,
+     ForeignCarry::kEverything, true, nullptr},
     {FormatInfo{Format::CollCode, "COLLCODE", true, true, true, true,
                 "collation code: one private-use unit per code, in alphabet order"},
-     &ReadCollCode, nullptr, &WriteCollCode, false, false, true, Comparison::kAsGiven,
-     StreamCut::kLineEnds, StateAcrossCut::kNone, ForeignCarry::kEverything, false, nullptr},
+     &ReadCollCode, nullptr, &WriteCollCode, &WriteCollCodeUtf8, false, false, true,
+     Comparison::kAsGiven, StreamCut::kLineEnds, StateAcrossCut::kNone, ForeignCarry::kEverything,
+     false, nullptr},
     {FormatInfo{Format::Iso15919Ansi, "ISO15919_ANSI", false, true, true, true,
                 "ISO 15919 transliteration in an 8-bit font encoding"},
-     &ReadIso15919Ansi, nullptr, &WriteIso15919Ansi, true, false, true, Comparison::kThroughReader,
-     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kPrintableAscii, false,
-     nullptr},
+     &ReadIso15919Ansi, nullptr, &WriteIso15919Ansi, nullptr, true, false, true,
+     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone,
+     ForeignCarry::kPrintableAscii, false, nullptr},
     {FormatInfo{Format::Iso15919, "ISO15919", true, true, true, true,
                 "Latin transliteration with ISO 15919 diacritics"},
-     &ReadIso15919, nullptr, &WriteIso15919, true, false, true, Comparison::kThroughReader,
-     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kEverything, false,
-     nullptr},
+     &ReadIso15919, nullptr, &WriteIso15919, &WriteIso15919Utf8, true, false, true,
+     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone,
+     ForeignCarry::kEverything, false, nullptr},
     {FormatInfo{Format::Braille, "BRAILLE", false, false, true, false,
                 "Bharati Braille cells as North American ASCII Braille"},
-     nullptr, nullptr, &WriteBraille, false, false, false, Comparison::kNone,
+     nullptr, nullptr, &WriteBraille, nullptr, false, false, false, Comparison::kNone,
      StreamCut::kLineEndsAndSpaces, StateAcrossCut::kOpenQuotation, ForeignCarry::kDigitsAndLetters,
      false, nullptr},
 }};
@@ -173,6 +182,7 @@ constexpr bool Consistent() {
         if (d.info.format != static_cast<Format>(i)) return false;
         if (d.info.readable != (d.read != nullptr)) return false;
         if (d.readUtf8 && !(d.read && d.info.wide)) return false;
+        if (d.writeUtf8 && !(d.write && d.info.wide)) return false;
         if (d.info.writable != (d.write != nullptr)) return false;
         if (d.info.comparable != (d.comparison != Comparison::kNone)) return false;
     }

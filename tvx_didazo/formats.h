@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "include/tvx_didazo.hpp"
@@ -59,6 +60,12 @@ using WriterFunction = int (*)(const tvx_telapai& module, const PropertyStore& p
                                const unsigned char* code, int length, void* out, int capacity,
                                const WriterState& state);
 
+// The writer of a wide format straight to UTF-8, with room for the whole
+// text: appends to `out` the UTF-8 of what the writer gives. False, with
+// `out` as it was, when only the UTF-16 writer can say.
+using Utf8WriterFunction = bool (*)(const tvx_telapai& module, const PropertyStore& properties,
+                                    const unsigned char* code, int length, std::string& out);
+
 // The key chart of a format typed with keys (see key_chart.h).
 using KeyChartFunction = void (*)(const tvx_telapai& module, tvx_didazo::ChartBuilder& chart);
 
@@ -100,6 +107,8 @@ struct FormatDescriptor {
     // A wide format's reader from UTF-8 (null: the text is decoded first).
     Utf8ReaderFunction readUtf8;
     WriterFunction write;  // null: no writer
+    // A wide format's writer to UTF-8 (null: the text is encoded after).
+    Utf8WriterFunction writeUtf8;
     // The reader shares its tables with other languages: its codes are
     // folded into Telugu ones by the normaliser on the way to the pivot.
     bool normalisedInput;

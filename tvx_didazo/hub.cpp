@@ -5,6 +5,7 @@
 
 #include "common/diag_log.h"
 #include "common/tvxcode.h"
+#include "common/utf8.h"
 
 namespace tvx {
 
@@ -256,6 +257,38 @@ int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
     }
     return WriteWith(module, properties, PivotForWriter(workspace, false), out, output, capacity,
                      quoteOpen);
+}
+
+bool WriteUtf8With(const tvx_telapai& module, const PropertyStore& properties,
+                   const Workspace& workspace, Format out, std::string& utf8, ForeignTally* loss) {
+    const FormatDescriptor& descriptor = Descriptor(out);
+    if (!descriptor.writeUtf8) return false;
+    if (descriptor.asciiDigitsOnRequest && WritesAsciiDigits(properties)) return false;
+    const ForeignText& foreign = workspace.foreign();
+    if (!foreign.empty() && descriptor.foreignCarry != ForeignCarry::kEverything &&
+        descriptor.foreignCarry != ForeignCarry::kPrintableAscii) {
+        return false;
+    }
+    const std::size_t start = utf8.size();
+    const unsigned char* pivot = workspace.pivot();
+    // As WriteAroundForeign: the stretches of the pivot, each foreign
+    // character between them as it is where the format carries it.
+    int from = 0;
+    for (const ForeignChar& c : foreign.chars()) {
+        if (!descriptor.writeUtf8(module, properties, pivot + from, c.pivot - from, utf8)) {
+            utf8.resize(start);
+            return false;
+        }
+        const std::u16string_view text = foreign.Text(c);
+        if (Carries(descriptor.foreignCarry, text)) AppendUtf8(text, utf8);
+        from = c.pivot + 1;
+    }
+    if (!descriptor.writeUtf8(module, properties, pivot + from, -1, utf8)) {
+        utf8.resize(start);
+        return false;
+    }
+    if (loss) *loss = TallyForeignLoss(foreign, out);
+    return true;
 }
 
 int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,

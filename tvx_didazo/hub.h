@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "common/foreign_text.h"
@@ -69,6 +70,16 @@ ForeignTally TallyForeignLoss(const ForeignText& foreign, Format out);
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
               const Workspace& workspace, Format out, void* output, int capacity,
               bool* quoteOpen = nullptr, ForeignTally* loss = nullptr);
+
+// WriteWith for a wide output format whose descriptor has a writer to
+// UTF-8, with room for the whole text: appends to `utf8` the UTF-8 of what
+// WriteWith gives, in one pass, and gives the loss as WriteWith does. False,
+// with `utf8` as it was, when the format has no such writer or the text
+// needs the UTF-16 one (ASCII digits asked for, a surrogate in a step's
+// text): the caller then writes UTF-16 and encodes it.
+bool WriteUtf8With(const tvx_telapai& module, const PropertyStore& properties,
+                   const Workspace& workspace, Format out, std::string& utf8,
+                   ForeignTally* loss = nullptr);
 
 // The writer over a TVXCODE text with no foreign text: foreign marks in it
 // are dropped by the writers (all but TVXCODE, which copies them).

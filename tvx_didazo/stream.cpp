@@ -209,9 +209,12 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     const auto write = [&](bool* open, tvx::ForeignTally* loss) {
         return tvx::WriteWith(module, properties, read, to, out, size, open, loss);
     };
-    if (quoteOpen) {
+    std::string& target = quoteOpen && given ? *given : result.output;
+    if (IsWide(to) && tvx::WriteUtf8With(module, properties, read, to, target, &tally)) {
+        // Written as UTF-8 in one pass.
+    } else if (quoteOpen) {
         const int length = write(quoteOpen, &tally);
-        AppendOutput(to, out, length, given ? *given : result.output);
+        AppendOutput(to, out, length, target);
     } else {
         bool open = false;
         int length = write(&open, &tally);
