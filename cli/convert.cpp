@@ -135,7 +135,8 @@ api::ForeignLoss Convert(const os::InputFile& in, Output& out, const ConvertOpti
                                api::FormatName(options.to));
         }
     };
-    constexpr std::size_t kPiece = 1 << 20;
+    // Read a block at a time: such pieces go to the converting threads whole.
+    const std::size_t kPiece = std::max<std::size_t>(stream.blockBytes(), 4096);
     std::vector<char> piece(kPiece);
     std::string converted;
     // What was converted before bad input goes out before the error is told.

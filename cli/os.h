@@ -75,8 +75,11 @@ class InputFile {
 };
 
 // A file written whole or not at all: the text goes to a temporary file in
-// the same folder, which Commit renames over `path`. Until then `path` is
-// untouched; destroyed without Commit, the temporary is removed.
+// the same folder, which Commit renames over `path` (over the file a
+// symbolic link names, leaving the link). Until then `path` is untouched;
+// destroyed without Commit, the temporary is removed. What is not a regular
+// file (a device such as /dev/null, a FIFO) is written in place: it has no
+// contents to keep, and renaming over it would replace it.
 class AtomicFile {
   public:
     explicit AtomicFile(const std::string& path);  // SystemError when it cannot be made
@@ -91,6 +94,7 @@ class AtomicFile {
     std::string path_;
     std::string temporary_;
     std::FILE* stream_ = nullptr;
+    bool inPlace_ = false;
 };
 
 }  // namespace tvx::cli::os

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -78,7 +79,27 @@ std::size_t InputFile::ReadAt(void* buffer, std::size_t bytes, std::uint64_t off
 }
 
 AtomicFile::AtomicFile(const std::string& path) : path_(path) {
-    std::vector<char> copy(path.begin(), path.end());
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0) Fail("cannot write " + path, errno);
+            stream_ = fdopen(fd, "wb");
+            if (!stream_) {
+                const int error = errno;
+                close(fd);
+                Fail("cannot write " + path, error);
+            }
+            inPlace_ = true;
+            return;
+        }
+        // Through symbolic links to the file they name.
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            path_ = resolved;
+            std::free(resolved);
+        }
+    }
+    std::vector<char> copy(path_.begin(), path_.end());
     copy.push_back('\0');
     const std::string folder = dirname(copy.data());
     std::vector<char> pattern(folder.begin(), folder.end());
@@ -116,6 +137,13 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::Commit() {
     std::FILE* stream = stream_;
     stream_ = nullptr;
+    if (inPlace_) {
+        const bool written = std::fflush(stream) == 0 && !std::ferror(stream);
+        const int error = errno;
+        if (std::fclose(stream) != 0 || !written)
+            Fail("cannot write " + path_, written ? errno : error);
+        return;
+    }
     const bool written =
         std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0;
     const int error = errno;

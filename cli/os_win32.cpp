@@ -242,6 +242,21 @@ std::size_t InputFile::ReadAt(void* buffer, std::size_t bytes, std::uint64_t off
 }
 
 AtomicFile::AtomicFile(const std::string& path) : path_(path) {
+    struct _stat64 existing {};
+    if (_wstat64(Wide(path).c_str(), &existing) == 0 && !(existing.st_mode & _S_IFREG) &&
+        !(existing.st_mode & _S_IFDIR)) {
+        // A device such as NUL: written in place.
+        const int fd = _wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY);
+        if (fd < 0) FailErrno("cannot write " + path, errno);
+        stream_ = _fdopen(fd, "wb");
+        if (!stream_) {
+            const int error = errno;
+            _close(fd);
+            FailErrno("cannot write " + path, error);
+        }
+        inPlace_ = true;
+        return;
+    }
     const std::size_t slash = path.find_last_of("\\/");
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     for (unsigned attempt = 0;; ++attempt) {
@@ -271,6 +286,14 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::Commit() {
     std::FILE* stream = stream_;
     stream_ = nullptr;
+    if (inPlace_) {
+        const bool written = std::fflush(stream) == 0 && !std::ferror(stream);
+        const int error = errno;
+        if (std::fclose(stream) != 0 || !written) {
+            FailErrno("cannot write " + path_, written ? errno : error);
+        }
+        return;
+    }
     const bool written =
         std::fflush(stream) == 0 && !std::ferror(stream) && _commit(_fileno(stream)) == 0;
     const int error = errno;

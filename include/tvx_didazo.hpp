@@ -225,6 +225,9 @@ class TVX_CXX_API StreamConverter {
     // output given so far (offsets in input bytes).
     std::uint64_t consumed() const;
     ForeignLoss loss() const;
+    // The block size in use: pieces of about this size given to Write are
+    // handed to the converting threads without a copy.
+    std::size_t blockBytes() const;
 
     struct State;  // the library's own
 

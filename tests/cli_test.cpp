@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli_support.h"
@@ -245,6 +245,44 @@ TEST(Cli, OutputFileIsReplacedOnlyOnSuccess) {
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_NE(info.st_mode & 0044, 0u);  // readable as any new file, not only by its owner
+    std::filesystem::remove_all(folder);
+}
+
+// -o of what is not a regular file writes into it in place (renaming a
+// temporary over a device or a FIFO would replace it with a file); -o of a
+// symbolic link replaces the file it names and keeps the link.
+TEST(Cli, OutputToAFifoOrThroughALinkKeepsWhatThePathIs) {
+    const std::string folder = test::TempPath("cli-output-special");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Opened for reading first, without waiting for a writer, so that the
+    // small output lands in the pipe whatever the command does.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto toFifo = RunCli("convert --from ZAVUZORU --to ZAVUZORU -o " + fifo, "kathalu\n");
+    std::string received;
+    char buffer[256];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, std::size_t(got));
+    }
+    close(reader);
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_EQ(received, "kathalu\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    const std::string target = folder + "/target.txt";
+    const std::string link = folder + "/link.txt";
+    test::WriteFile(target, "old text\n");
+    std::filesystem::create_symlink(target, link);
+    const auto throughLink = RunCli("date -o " + link + " Monday");
+    EXPECT_EQ(throughLink.status, 0) << throughLink.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(test::ReadFile(target), "sOmavAraM\n");
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"fifo", "link.txt", "target.txt"}));
     std::filesystem::remove_all(folder);
 }
 

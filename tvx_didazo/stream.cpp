@@ -372,7 +372,15 @@ struct StreamConverter::State {
     // Gives out a block's output in order, with the quotation state so far.
     void Emit(BlockOutput& result, std::string& out) {
         if (result.error) std::rethrow_exception(result.error);
-        out += result.quoteDependent && quoteOpen ? result.outputIfQuoteOpen : result.output;
+        std::string& given =
+            result.quoteDependent && quoteOpen ? result.outputIfQuoteOpen : result.output;
+        // Into an empty output the block's string goes whole, not a copy (and
+        // the caller's old storage serves a later block).
+        if (out.empty()) {
+            out.swap(given);
+        } else {
+            out += given;
+        }
         if (result.flipsQuote) quoteOpen = !quoteOpen;
         AddLoss(loss, result.loss);
         std::lock_guard<std::mutex> lock(mutex);
@@ -419,7 +427,9 @@ struct StreamConverter::State {
         return window.size();
     }
 
-    void Convert(std::string_view text, std::string& out) {
+    // Converts `text`, a block of the input; with `own`, the block is that
+    // string's, which the block then keeps rather than a copy.
+    void Convert(std::string_view text, std::string& out, std::string* own = nullptr) {
         if (jobs == 1) {
             const BlockOutput result =
                 ConvertBlock(store(), from, to, text, offset, worker, &quoteOpen, &out);
@@ -434,11 +444,15 @@ struct StreamConverter::State {
         const std::size_t maxInFlight = std::size_t(jobs) + 2;
         while (InFlight() >= maxInFlight) EmitHead(out, true);
         auto slot = std::make_shared<Slot>();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            slot->block.text = TakeSpare();
+        if (own) {
+            slot->block.text = std::move(*own);
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slot->block.text = TakeSpare();
+            }
+            slot->block.text.assign(text);
         }
-        slot->block.text.assign(text);
         slot->block.offset = offset;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -464,6 +478,22 @@ struct StreamConverter::State {
                 }
             }
             if (end == 0) break;
+            if (jobs > 1 && start == 0 && pending.size() - end <= blockBytes / 4) {
+                // The block is most of what is pending: it takes the pending
+                // string, and the little after it is copied out instead.
+                std::string block;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    block = TakeSpare();
+                }
+                block.swap(pending);
+                pending.assign(block, end);
+                block.resize(end);
+                Convert(block, out, &block);
+                offset += end;
+                resumeAt = resumeAt >= end ? resumeAt - end : 0;
+                continue;
+            }
             Convert(rest.substr(0, end), out);
             offset += end;
             start += end;
@@ -529,6 +559,10 @@ std::uint64_t StreamConverter::consumed() const {
 
 ForeignLoss StreamConverter::loss() const {
     return state_->loss;
+}
+
+std::size_t StreamConverter::blockBytes() const {
+    return state_->blockBytes;
 }
 
 }  // namespace tvx_didazo
