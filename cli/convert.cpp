@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -68,22 +69,23 @@ std::uint64_t SequenceStart(const os::InputFile& in, std::uint64_t at) {
 // message, if any.
 std::optional<std::string> CheckRange(const os::InputFile& in, std::uint64_t begin,
                                       std::uint64_t end, api::Format from) {
-    constexpr std::size_t kChunk = 1 << 20;
-    std::vector<char> buffer(kChunk + 4);
+    constexpr std::size_t kChunk = 1 << 16;
+    // Small enough to stay in the cache, and not zero-filled first.
+    const std::unique_ptr<char[]> buffer(new char[kChunk + 4]);
     std::size_t carried = 0;
     std::uint64_t position = begin;
     try {
         while (position < end) {
             const std::size_t want = std::size_t(std::min<std::uint64_t>(kChunk, end - position));
-            const std::size_t got = in.ReadAt(buffer.data() + carried, want, position);
+            const std::size_t got = in.ReadAt(buffer.get() + carried, want, position);
             if (got == 0) return "cannot read " + in.name() + ": " + std::strerror(EIO);
             position += got;
             const std::size_t length = carried + got;
             const std::uint64_t chunkOffset = position - length;
             const std::size_t checked = api::CheckInput(
-                from, std::string_view(buffer.data(), length), chunkOffset, position >= end);
+                from, std::string_view(buffer.get(), length), chunkOffset, position >= end);
             carried = length - checked;
-            std::memmove(buffer.data(), buffer.data() + checked, carried);
+            std::memmove(buffer.get(), buffer.get() + checked, carried);
         }
     } catch (const api::InputError& error) {
         return Located(in, error);

@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 // tvx: convert, compare, sort and date-name conversion of Telugu text from
 // the command line, on the library's C++ API.
 #include <algorithm>
@@ -432,13 +430,7 @@ int RunConvert(const Arguments& args, api::Properties properties) {
     if (in.regular()) {
         // Checked whole before anything is written, so that bad input leaves
         // no partial output behind.
-        {
-            auto t0 = std::chrono::steady_clock::now();
-            cli::CheckFile(in, options.from, options.stream.jobs);
-            fprintf(stderr, "check %.1f ms\n",
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                        .count());
-        }
+        cli::CheckFile(in, options.from, options.stream.jobs);
     }
     constexpr std::uint64_t kLargeFile = 16u << 20;
     options.progress = !args.Flag("--quiet") &&
@@ -447,11 +439,7 @@ int RunConvert(const Arguments& args, api::Properties properties) {
     // With --strict, the output of a regular file is held back until the
     // whole conversion has shown that no foreign text is lost.
     cli::Output out(outputPath ? *outputPath : "", options.strict && in.regular());
-    auto t1 = std::chrono::steady_clock::now();
     const api::ForeignLoss loss = cli::Convert(in, out, options);
-    fprintf(
-        stderr, "convert %.1f ms\n",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
     out.Commit();
     if (loss.count > 0) {
         Complain(std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters") +

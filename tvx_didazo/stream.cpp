@@ -63,7 +63,7 @@ bool SpaceCutHolds(Format from, std::string_view text, std::size_t space) {
 std::size_t FindBlockEnd(Format from, std::string_view text, std::size_t limit, bool atEnd,
                          std::size_t& resumeAt) {
     if (text.empty()) return 0;
-    if (text.size() <= limit) return atEnd ? text.size() : 0;
+    if (text.size() < limit) return atEnd ? text.size() : 0;
     // The last line end at or before the limit, then any cut before it.
     for (std::size_t at = limit; at > 0; --at) {
         if (text[at - 1] == '\n') return at;
@@ -400,7 +400,7 @@ struct StreamConverter::State {
         return spare;
     }
     void GiveSpare(std::string&& text) {
-        if (text.capacity() == 0 || text.capacity() > 8 * blockBytes) return;
+        if (text.capacity() < blockBytes / 2 || text.capacity() > 8 * blockBytes) return;
         if (spares.size() >= 2 * (std::size_t(jobs) + 2)) return;
         text.clear();
         spares.push_back(std::move(text));
