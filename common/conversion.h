@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/foreign_text.h"
@@ -461,51 +462,9 @@ int StepFallback(const In* at, Piece<Out>& piece) {
 // it consumes nothing, is foreign text: the piece gets kForeignMark after
 // what the step wrote, and the character is recorded.
 // Returns the number of input units consumed.
-template <class In, class Out, class Step, class Finish>
-int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step, Finish&& finish,
-              ForeignText* foreign = nullptr) {
-    if (capacity <= 0) return 0;
-    output[0] = 0;
-    const int n = EffectiveLength(input, length);
-    int position = 0;
-    int written = 0;
-    Piece<Out> piece;
-    while (position < n) {
-        piece.clear();
-        int consumed = step(input + position, piece);
-        if constexpr (sizeof(Out) == 1) {
-            if (foreign && static_cast<unsigned>(input[position]) >= 32 &&
-                (consumed <= 0 || piece.dropped()) && piece.push(static_cast<Out>(kForeignMark))) {
-                consumed = ForeignCharUnits(input + position);
-                foreign->Add(input + position, position, consumed);
-            }
-        }
-        if (consumed <= 0) consumed = 1;  // never loop in place
-        const int pieceLength = piece.length();
-        if (written + pieceLength + 1 > capacity) break;
-        CopyUnits(piece.data(), pieceLength, output + written);
-        written += pieceLength;
-        position += consumed;
-    }
-    piece.clear();
-    finish(piece);
-    if (!piece.empty() && written + piece.length() + 1 <= capacity) {
-        for (int i = 0; i < piece.length(); ++i) output[written + i] = piece[i];
-        written += piece.length();
-    }
-    // Nothing reads the output before the loop ends, so it is terminated once.
-    output[written] = 0;
-    return position;
-}
-
-template <class In, class Out, class Step>
-int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step,
-              ForeignText* foreign = nullptr) {
-    return RunDriver(
-        input, length, output, capacity, step, [](Piece<Out>&) {}, foreign);
-}
-
-// RunDriver with a fast run tried first at each place:
+//
+// RunDriverWithFastRun is the same loop with a fast run tried first at each
+// place (RunDriver is it without one):
 // fast(const In* at, int available, Out* out, int room, int& produced) ->
 // units consumed. The run makes pieces one after another, each of at most
 // kFastRoom units written straight to `out`, and stops before a piece that
@@ -517,6 +476,8 @@ int RunDriver(const In* input, int length, Out* output, int capacity, Step&& ste
 // output, the foreign text and the result are those of RunDriver. A run may
 // use the kFastRoom units after what it produced as scratch, so units after
 // the terminator, within the capacity, are left undefined.
+struct NoFastRun {};
+
 template <int kFastRoom, class In, class Out, class Fast, class Step, class Finish>
 int RunDriverWithFastRun(const In* input, int length, Out* output, int capacity, Fast&& fast,
                          Step&& step, Finish&& finish, ForeignText* foreign = nullptr) {
@@ -527,14 +488,16 @@ int RunDriverWithFastRun(const In* input, int length, Out* output, int capacity,
     int written = 0;
     Piece<Out> piece;
     while (position < n) {
-        if (capacity - written > kFastRoom) {
-            int produced = 0;
-            const int taken = fast(input + position, n - position, output + written,
-                                   capacity - written, produced);
-            if (taken > 0) {
-                written += produced;
-                position += taken;
-                continue;
+        if constexpr (!std::is_same_v<std::decay_t<Fast>, NoFastRun>) {
+            if (capacity - written > kFastRoom) {
+                int produced = 0;
+                const int taken = fast(input + position, n - position, output + written,
+                                       capacity - written, produced);
+                if (taken > 0) {
+                    written += produced;
+                    position += taken;
+                    continue;
+                }
             }
         }
         piece.clear();
@@ -546,7 +509,7 @@ int RunDriverWithFastRun(const In* input, int length, Out* output, int capacity,
                 foreign->Add(input + position, position, consumed);
             }
         }
-        if (consumed <= 0) consumed = 1;
+        if (consumed <= 0) consumed = 1;  // never loop in place
         if (written + piece.length() + 1 > capacity) break;
         CopyUnits(piece.data(), piece.length(), output + written);
         written += piece.length();
@@ -558,8 +521,23 @@ int RunDriverWithFastRun(const In* input, int length, Out* output, int capacity,
         CopyUnits(piece.data(), piece.length(), output + written);
         written += piece.length();
     }
+    // Nothing reads the output before the loop ends, so it is terminated once.
     output[written] = 0;
     return position;
+}
+
+template <class In, class Out, class Step, class Finish>
+int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step, Finish&& finish,
+              ForeignText* foreign = nullptr) {
+    return RunDriverWithFastRun<0>(input, length, output, capacity, NoFastRun{}, step, finish,
+                                   foreign);
+}
+
+template <class In, class Out, class Step>
+int RunDriver(const In* input, int length, Out* output, int capacity, Step&& step,
+              ForeignText* foreign = nullptr) {
+    return RunDriver(
+        input, length, output, capacity, step, [](Piece<Out>&) {}, foreign);
 }
 
 template <int kFastRoom, class In, class Out, class Fast, class Step>
