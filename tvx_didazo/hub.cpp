@@ -162,32 +162,15 @@ bool RunReader(const tvx_telapai& module, const PropertyStore& properties, Forma
     return true;
 }
 
-bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
-              Format in, const void* input, int n) {
-    const FormatDescriptor& descriptor = Descriptor(in);
-    unsigned char* pivot = workspace.pivot();
-    unsigned char* staging = workspace.bytes(WorkspaceBuffer::kStaging);
-    const int size = workspace.size();
-    pivot[0] = 0;
-    ForeignText& foreign = workspace.foreign();
-    foreign.Clear();
-    const bool keep = !descriptor.readerKeepsEverything && KeepsForeignText(properties);
-    if (keep && !foreign.Reserve(n)) return false;
-    const bool normalise = descriptor.normalisedInput;
-    if (!RunReader(module, properties, in, input, n, normalise ? staging : pivot, size,
-                   keep ? &foreign : nullptr)) {
-        ReportAssert(kSourceUnit, kRecordNoReader, 0);
-        return false;
-    }
-    if (normalise) module.normaliser.ReadText(staging, -1, pivot, size);
-    if (keep) foreign.Place(pivot);
-    return true;
-}
-
-bool ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
-                  Format in, std::string_view text, long long units) {
-    const FormatDescriptor& descriptor = Descriptor(in);
-    if (!descriptor.readUtf8) return false;
+namespace {
+// What ReadWith and ReadUtf8With do around the reader: the pivot cleared,
+// room made for the foreign text of `units` input units when it is kept,
+// read(out, capacity, foreign) into the pivot or, for a reader whose codes
+// are normalised, into the staging buffer and then through the normaliser.
+// False when there is no room for the foreign text or the reader fails.
+template <class Read>
+bool ReadAround(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+                const FormatDescriptor& descriptor, long long units, Read&& read) {
     unsigned char* pivot = workspace.pivot();
     unsigned char* staging = workspace.bytes(WorkspaceBuffer::kStaging);
     const int size = workspace.size();
@@ -197,16 +180,39 @@ bool ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties, Wo
     const bool keep = !descriptor.readerKeepsEverything && KeepsForeignText(properties);
     if (keep && !foreign.Reserve(static_cast<int>(units))) return false;
     const bool normalise = descriptor.normalisedInput;
-    std::size_t bytesRead = 0;
-    const long long read =
-        descriptor.readUtf8(module, properties, text, normalise ? staging : pivot, size,
-                            keep ? &foreign : nullptr, &bytesRead);
-    // Short of the end: the text was not what the count took it for, or the
-    // room ran out, which the sizes rule out; the decoder is to say why.
-    if (read != units || bytesRead != text.size()) return false;
+    if (!read(normalise ? staging : pivot, size, keep ? &foreign : nullptr)) return false;
     if (normalise) module.normaliser.ReadText(staging, -1, pivot, size);
     if (keep) foreign.Place(pivot);
     return true;
+}
+}  // namespace
+
+bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+              Format in, const void* input, int n) {
+    return ReadAround(module, properties, workspace, Descriptor(in), n,
+                      [&](unsigned char* out, int capacity, ForeignText* foreign) {
+                          if (RunReader(module, properties, in, input, n, out, capacity, foreign)) {
+                              return true;
+                          }
+                          ReportAssert(kSourceUnit, kRecordNoReader, 0);
+                          return false;
+                      });
+}
+
+bool ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
+                  Format in, std::string_view text, long long units) {
+    const FormatDescriptor& descriptor = Descriptor(in);
+    if (!descriptor.readUtf8) return false;
+    return ReadAround(module, properties, workspace, descriptor, units,
+                      [&](unsigned char* out, int capacity, ForeignText* foreign) {
+                          std::size_t bytesRead = 0;
+                          const long long read = descriptor.readUtf8(module, properties, text, out,
+                                                                     capacity, foreign, &bytesRead);
+                          // Short of the end: the text was not what the count
+                          // took it for, or the room ran out, which the sizes
+                          // rule out; the decoder is to say why.
+                          return read == units && bytesRead == text.size();
+                      });
 }
 
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
