@@ -2027,17 +2027,22 @@ int Tel_TvxCode_Glyph::ReadFast(const CompiledReader& r, ReadState& state,
         produced = 0;
         return 1;
     }
-    // The walk's depth follows from the branches taken, which the processor
-    // predicts; the bytes consumed, read from the unit, usually equal it,
-    // so the next piece need not wait for that read.
-    // The pair table is 0 after a first byte without children, so it is read
-    // without asking first.
+    // The walk's depth is known before the unit is read; the bytes
+    // consumed, read from the unit, usually equal it, so the next piece need
+    // not wait for that read.
+    // The first three steps are taken without branches, whose outcome the
+    // processor would often mispredict: the pair table is 0 after a first
+    // byte without children, and a leaf reads block 0 of the next table,
+    // which continues no string.
     std::uint32_t at = r.root[first];
-    int depth = 1;
-    if (const std::uint16_t second =
-            r.pairs[(std::uint32_t(first) << kShift) | r.byteClass[glyphs[1]]]) {
-        at = second;
-        depth = 2;
+    const std::uint32_t second = r.pairs[(std::uint32_t(first) << kShift) | r.byteClass[glyphs[1]]];
+    at = second ? second : at;
+    const std::uint32_t block = second && second <= r.lastInner ? second : 0;
+    // glyphs[1] is no terminator when a string continues with it.
+    const std::uint32_t third = r.next[(block << kShift) | r.byteClass[glyphs[second ? 2 : 1]]];
+    at = third ? third : at;
+    int depth = 1 + (second != 0) + (third != 0);
+    if (third && at <= r.lastInner) {
         while (at <= r.lastInner) {
             const std::uint16_t child = r.next[(at << kShift) | r.byteClass[glyphs[depth]]];
             if (!child) break;
