@@ -46,6 +46,21 @@ struct PairAnswer {
         for (std::size_t i = 0; i < codes.size(); ++i) answer.codes[i] = codes[i];
         return answer;
     }
+    // The same for `codes` followed by `more`, without putting them together first.
+    static PairAnswer Of(int consumed, std::basic_string_view<unsigned char> codes,
+                         std::basic_string_view<unsigned char> more) {
+        if (codes.size() + more.size() > std::size_t(kCodes)) return {};
+        PairAnswer answer = Of(consumed, codes);
+        if (!answer.decided()) return answer;
+        for (std::size_t i = 0; i < more.size(); ++i) answer.codes[codes.size() + i] = more[i];
+        answer.length = static_cast<std::uint8_t>(codes.size() + more.size());
+        return answer;
+    }
+    // The same for `codes` followed by one code.
+    static PairAnswer Of(int consumed, std::basic_string_view<unsigned char> codes,
+                         unsigned char more) {
+        return Of(consumed, codes, {&more, 1});
+    }
     // The answer of a decider that needs the third unit.
     static PairAnswer ByThirdUnit() {
         PairAnswer answer;
