@@ -166,7 +166,8 @@ void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
     };
     // Asked once per first code, not once per entry.
     std::array<bool, kCodes> suffixed{};
-    for (int first = 0; rule && first < kCodes; ++first) {
+    for (int first = 1; rule && first < kCodes; ++first) {
+        if (longestKey[first] >= 3) continue;  // by reference: never asked
         for (int next = 0; next < kCodes && !suffixed[std::size_t(first)]; ++next) {
             suffixed[std::size_t(first)] =
                 rule(static_cast<unsigned char>(first), static_cast<unsigned char>(next)) != 0;
