@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/conversion.h"
@@ -36,9 +37,11 @@ class CompiledStepWriter {
     CompiledStepWriter() : dispatch_(kCodes), entries_(1) {}
 
     // Compiles the forward rows of `table` (a ConversionTable keyed by
-    // TVXCODE, of Out values) with an optional suffix rule.
-    template <class Table>
-    void Compile(const Table& table, SuffixRule rule = nullptr);
+    // TVXCODE, of Out values) with an optional suffix rule: a SuffixRule
+    // or a function object of the same shape, which the compile then calls
+    // directly, not through a pointer, for each of its many pairs.
+    template <class Table, class Rule = SuffixRule>
+    void Compile(const Table& table, Rule rule = nullptr);
 
     // Compiles a writer's own step, for each first code not marked in
     // `byStep` one that reads only its first two codes: step(at, piece)
@@ -141,8 +144,10 @@ void CompiledStepWriter<Out>::MakeUtf8() {
 }
 
 template <class Out>
-template <class Table>
-void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
+template <class Table, class Rule>
+void CompiledStepWriter<Out>::Compile(const Table& table, Rule rule) {
+    bool hasRule = true;
+    if constexpr (std::is_pointer_v<Rule>) hasRule = rule != nullptr;
     dispatch_.assign(kCodes, Dispatch{});
     nextClass_ = IdentityClasses();
     entries_.assign(1, Entry{});  // entry 0: by reference
@@ -166,7 +171,7 @@ void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
     };
     // Asked once per first code, not once per entry.
     std::array<bool, kCodes> suffixed{};
-    for (int first = 1; rule && first < kCodes; ++first) {
+    for (int first = 1; hasRule && first < kCodes; ++first) {
         if (longestKey[first] >= 3) continue;  // by reference: never asked
         for (int next = 0; next < kCodes && !suffixed[std::size_t(first)]; ++next) {
             suffixed[std::size_t(first)] =
@@ -188,7 +193,7 @@ void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
             return entry;
         }
         if (row->fromLength == 1) {
-            const char suffix = rule ? rule(first, next) : 0;
+            const char suffix = hasRule ? rule(first, next) : 0;
             if (!setText(entry, row->target(), suffix)) return entry;
             entry.kind = suffix ? kWrite : kWriteOne;
             entry.consumed = std::uint8_t(suffix ? 2 : 1);
