@@ -147,7 +147,7 @@ PairAnswer Inscript_TvxCode::PlainPairAnswer(unsigned char first, int secondKey,
                                      : keys_.Decided(first, static_cast<unsigned char>(secondKey));
     if (!match) return {};
     if (!match->row) return FallbackPairAnswer(first, secondKey);
-    std::basic_string<unsigned char> codes(match->row->target());
+    const std::basic_string_view<unsigned char> codes = match->row->target();
     if (kFirstLookupOrder[match->table] != kConsonantKeys) {
         return PairAnswer::Of(match->row->fromLength, codes);
     }
@@ -164,23 +164,25 @@ PairAnswer Inscript_TvxCode::PlainPairAnswer(unsigned char first, int secondKey,
         if (!sign) return {};
     }
     if (sign->row) {
-        return PairAnswer::Of(1 + sign->row->fromLength,
-                              codes + std::basic_string<unsigned char>(sign->row->target()));
+        return PairAnswer::Of(1 + sign->row->fromLength, codes, sign->row->target());
     }
     if (second == kViramaKey) {
         if (third < 0) return PairAnswer::ByThirdUnit();
         // The virama key twice, or a vowel after it, makes the virama visible.
-        const std::basic_string<unsigned char> visible =
-            codes + static_cast<unsigned char>(NON_JOINER);
-        if (third == kViramaKey) return PairAnswer::Of(3, visible);
+        if (third == kViramaKey) {
+            return PairAnswer::Of(3, codes, static_cast<unsigned char>(NON_JOINER));
+        }
         const auto vowel = independentKeys_.DecidedByFirst(static_cast<unsigned char>(third));
         if (!vowel) return {};
-        return PairAnswer::Of(2, vowel->row ? visible : codes);
+        if (!vowel->row) return PairAnswer::Of(2, codes);
+        return PairAnswer::Of(2, codes, static_cast<unsigned char>(NON_JOINER));
     }
     const bool raBefore = first == kRaBeforeKey;
     const bool deadBeforeNextKey =
         second == kRaAfterKey || second == kNonJoinerKey || second == kJoinerKey;
-    if (!raBefore && !deadBeforeNextKey) codes.push_back(A);
+    if (!raBefore && !deadBeforeNextKey) {
+        return PairAnswer::Of(1, codes, static_cast<unsigned char>(A));
+    }
     return PairAnswer::Of(1, codes);
 }
 

@@ -325,8 +325,14 @@ void TvxCode_UNICODE::AddEntry(GroupSelector group, const unsigned char* code, c
 }
 
 void TvxCode_UNICODE::AddEntries(GroupSelector group, const WordRow* rows, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        Add(group, rows[i].key.view(), rows[i].value.view(), kBothDirections);
+    AddEntries({{group, rows, count}});
+}
+
+void TvxCode_UNICODE::AddEntries(std::initializer_list<GroupRows> groups) {
+    for (const GroupRows& added : groups) {
+        for (std::size_t i = 0; i < added.count; ++i)
+            Add(added.group, added.rows[i].key.view(), added.rows[i].value.view(), kBothDirections);
+    }
     CompileReader();
     CompileWriter();
 }

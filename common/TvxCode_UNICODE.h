@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,14 @@ class TvxCode_UNICODE {
     void AddEntries(GroupSelector group, const WordRow (&rows)[N]) {
         AddEntries(group, rows, N);
     }
+    // The rows of several groups, added group after group and compiled
+    // once, not once per group.
+    struct GroupRows {
+        GroupSelector group;
+        const WordRow* rows;
+        std::size_t count;
+    };
+    void AddEntries(std::initializer_list<GroupRows> groups);
 
   private:
     void Add(GroupSelector group, std::basic_string_view<unsigned char> code,

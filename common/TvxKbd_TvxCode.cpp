@@ -49,7 +49,7 @@ PairAnswer TvxKbd_TvxCode::StepPairAnswer(unsigned char first, int secondKey, in
                                      : keys_.Decided(first, static_cast<unsigned char>(secondKey));
     if (!match) return {};
     if (!match->row) return FallbackPairAnswer(first, secondKey);
-    const std::basic_string<unsigned char> codes(match->row->target());
+    const std::basic_string_view<unsigned char> codes = match->row->target();
     const int k = match->row->fromLength;
     if (kFirstLookupOrder[match->table] != kConsonantKeys) return PairAnswer::Of(k, codes);
     if (secondKey < 0) return {};
@@ -66,14 +66,13 @@ PairAnswer TvxKbd_TvxCode::StepPairAnswer(unsigned char first, int secondKey, in
     }
     if (!vowel) return {};
     if (vowel->row) {
-        return PairAnswer::Of(k + vowel->row->fromLength,
-                              codes + std::basic_string<unsigned char>(vowel->row->target()));
+        return PairAnswer::Of(k + vowel->row->fromLength, codes, vowel->row->target());
     }
     // Whether the shifted key is a virama key is the layout's to say at
     // each step (a layout's answer is not known while its base is made).
     if (after == kViramaKey || after == kShiftedViramaKey) return {};
     if (after == kNonJoinerKey || after == kJoinerKey) return PairAnswer::Of(k, codes);
-    return PairAnswer::Of(k, codes + static_cast<unsigned char>(A));
+    return PairAnswer::Of(k, codes, static_cast<unsigned char>(A));
 }
 
 bool TvxKbd_TvxCode::IsViramaKey(unsigned char key) const {

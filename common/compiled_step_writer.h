@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/conversion.h"
@@ -36,9 +37,11 @@ class CompiledStepWriter {
     CompiledStepWriter() : dispatch_(kCodes), entries_(1) {}
 
     // Compiles the forward rows of `table` (a ConversionTable keyed by
-    // TVXCODE, of Out values) with an optional suffix rule.
-    template <class Table>
-    void Compile(const Table& table, SuffixRule rule = nullptr);
+    // TVXCODE, of Out values) with an optional suffix rule: a SuffixRule
+    // or a function object of the same shape, which the compile then calls
+    // directly, not through a pointer, for each of its many pairs.
+    template <class Table, class Rule = SuffixRule>
+    void Compile(const Table& table, Rule rule = nullptr);
 
     // Compiles a writer's own step, for each first code not marked in
     // `byStep` one that reads only its first two codes: step(at, piece)
@@ -89,9 +92,11 @@ class CompiledStepWriter {
         for (int i = 0; i < kCodes; ++i) classes[std::size_t(i)] = static_cast<unsigned char>(i);
         return classes;
     }
+    // An entry's bytes are all fields, so entries are the same where their
+    // bytes are: one comparison of a known size, not one per field.
+    static_assert(sizeof(Entry) == sizeof(Out) * kInlineUnits + 4);
     static bool SameEntry(const Entry& a, const Entry& b) {
-        return std::equal(a.text, a.text + kInlineUnits, b.text) && a.length == b.length &&
-               a.consumed == b.consumed && a.kind == b.kind && a.block == b.block;
+        return std::memcmp(&a, &b, sizeof(Entry)) == 0;
     }
     std::vector<Entry> entries_;
     std::vector<char> suffixes_;  // blocks of 256 by the code after a row
@@ -139,8 +144,10 @@ void CompiledStepWriter<Out>::MakeUtf8() {
 }
 
 template <class Out>
-template <class Table>
-void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
+template <class Table, class Rule>
+void CompiledStepWriter<Out>::Compile(const Table& table, Rule rule) {
+    bool hasRule = true;
+    if constexpr (std::is_pointer_v<Rule>) hasRule = rule != nullptr;
     dispatch_.assign(kCodes, Dispatch{});
     nextClass_ = IdentityClasses();
     entries_.assign(1, Entry{});  // entry 0: by reference
@@ -162,16 +169,20 @@ void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
         entry.length = static_cast<std::uint8_t>(length);
         return true;
     };
-    const auto hasSuffix = [&](unsigned char first) {
-        for (int next = 0; rule && next < kCodes; ++next) {
-            if (rule(first, static_cast<unsigned char>(next)) != 0) return true;
+    // Asked once per first code, not once per entry.
+    std::array<bool, kCodes> suffixed{};
+    for (int first = 1; hasRule && first < kCodes; ++first) {
+        if (longestKey[first] >= 3) continue;  // by reference: never asked
+        for (int next = 0; next < kCodes && !suffixed[std::size_t(first)]; ++next) {
+            suffixed[std::size_t(first)] =
+                rule(static_cast<unsigned char>(first), static_cast<unsigned char>(next)) != 0;
         }
-        return false;
-    };
+    }
+    const auto hasSuffix = [&](unsigned char first) { return suffixed[first]; };
     // The entry of a step whose first two codes are `first` and `next`, the
     // row being decided by them.
+    std::array<unsigned char, kRowFieldSize + 1> input{};
     const auto entryOf = [&](unsigned char first, unsigned char next) {
-        std::vector<unsigned char> input(kRowFieldSize + 1, 0);
         input[0] = first;
         input[1] = next;
         Entry entry;
@@ -182,7 +193,7 @@ void CompiledStepWriter<Out>::Compile(const Table& table, SuffixRule rule) {
             return entry;
         }
         if (row->fromLength == 1) {
-            const char suffix = rule ? rule(first, next) : 0;
+            const char suffix = hasRule ? rule(first, next) : 0;
             if (!setText(entry, row->target(), suffix)) return entry;
             entry.kind = suffix ? kWrite : kWriteOne;
             entry.consumed = std::uint8_t(suffix ? 2 : 1);
@@ -225,17 +236,22 @@ void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 2
     dispatch_.assign(kCodes, Dispatch{});
     entries_.assign(1, Entry{});  // entry 0: by reference
     suffixes_.clear();
-    // table[first][next]: the step at first, next (then the terminator).
-    std::vector<Entry> table(std::size_t(kCodes) * kCodes);
-    std::vector<unsigned char> input(kRowFieldSize + 1, 0);
+    // The first codes the dispatch holds; the others' entries all stay by
+    // reference, so they never tell two next codes apart.
+    std::vector<int> firsts;
     for (int first = 1; first < kCodes; ++first) {
-        if (byStep[std::size_t(first)]) continue;
+        if (!byStep[std::size_t(first)]) firsts.push_back(first);
+    }
+    // table[row][next]: the step at firsts[row], next (then the terminator).
+    std::vector<Entry> table(firsts.size() * kCodes);
+    std::vector<unsigned char> input(kRowFieldSize + 1, 0);
+    for (std::size_t row = 0; row < firsts.size(); ++row) {
         for (int next = 0; next < kCodes; ++next) {
-            input[0] = static_cast<unsigned char>(first);
+            input[0] = static_cast<unsigned char>(firsts[row]);
             input[1] = static_cast<unsigned char>(next);
             Piece<Out> piece;
             const int consumed = step(input.data(), piece);
-            Entry& entry = table[std::size_t(first) * kCodes + std::size_t(next)];
+            Entry& entry = table[row * kCodes + std::size_t(next)];
             if (consumed <= 0 || consumed > 2 || piece.length() > kInlineUnits) continue;
             std::copy(piece.data(), piece.data() + piece.length(), entry.text);
             entry.length = static_cast<std::uint8_t>(piece.length());
@@ -244,9 +260,9 @@ void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 2
         }
     }
     const auto column = [&](int next, int other) {
-        for (int first = 1; first < kCodes; ++first) {
-            const std::size_t row = std::size_t(first) * kCodes;
-            if (!SameEntry(table[row + std::size_t(next)], table[row + std::size_t(other)])) {
+        for (std::size_t row = 0; row < firsts.size(); ++row) {
+            const std::size_t at = row * kCodes;
+            if (!SameEntry(table[at + std::size_t(next)], table[at + std::size_t(other)])) {
                 return false;
             }
         }
@@ -259,21 +275,20 @@ void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 2
         if (found == representatives.size()) representatives.push_back(next);
         nextClass_[std::size_t(next)] = static_cast<unsigned char>(found);
     }
-    for (int first = 1; first < kCodes; ++first) {
-        if (byStep[std::size_t(first)]) continue;
-        const std::size_t row = std::size_t(first) * kCodes;
-        Dispatch& dispatch = dispatch_[std::size_t(first)];
+    for (std::size_t row = 0; row < firsts.size(); ++row) {
+        const std::size_t at = row * kCodes;
+        Dispatch& dispatch = dispatch_[std::size_t(firsts[row])];
         dispatch.entry = static_cast<std::uint32_t>(entries_.size());
         bool byNext = false;
         for (int next = 1; next < kCodes && !byNext; ++next) {
-            byNext = !SameEntry(table[row], table[row + std::size_t(next)]);
+            byNext = !SameEntry(table[at], table[at + std::size_t(next)]);
         }
         if (!byNext) {
-            entries_.push_back(table[row]);
+            entries_.push_back(table[at]);
             continue;
         }
         dispatch.nextMask = 0xFF;
-        for (int next : representatives) entries_.push_back(table[row + std::size_t(next)]);
+        for (int next : representatives) entries_.push_back(table[at + std::size_t(next)]);
     }
     MakeUtf8();
 }

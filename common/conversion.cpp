@@ -1,20 +1,21 @@
 #include "common/conversion.h"
 
+#include <algorithm>
+
 #include "common/diag_log.h"
 
 namespace tvx {
 
 template <class From, class To>
-void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
-                                    std::basic_string_view<To> to, int mode) {
+void OrderedArray<From, To>::InsertUnplaced(std::basic_string_view<From> from,
+                                            std::basic_string_view<To> to, int mode) {
     ++count_;
     // A row with an empty search string is never found; it is counted but not stored.
     if (from.empty()) return;
     const auto index = static_cast<std::uint32_t>(stored_.size());
     stored_.push_back({std::basic_string<From>(from), std::basic_string<To>(to)});
 
-    const std::size_t bucketIndex = BucketOf(from[0]);
-    auto& bucket = order_[bucketIndex];
+    auto& bucket = order_[BucketOf(from[0])];
     std::size_t position = bucket.size();
     if (mode == kInsertAtFront) {
         position = 0;
@@ -28,6 +29,19 @@ void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
         }
     }
     bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(position), index);
+}
+
+template <class From, class To>
+void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
+                                    std::basic_string_view<To> to, int mode) {
+    const std::size_t before = stored_.size();
+    InsertUnplaced(from, to, mode);
+    if (stored_.size() == before) return;
+    const std::size_t bucketIndex = BucketOf(from[0]);
+    const auto& bucket = order_[bucketIndex];
+    const auto index = static_cast<std::uint32_t>(before);
+    const std::size_t position =
+        static_cast<std::size_t>(std::find(bucket.begin(), bucket.end(), index) - bucket.begin());
     // The strings stay where the deque put them, so only the new probe is
     // made; the buckets after this one start one probe later.
     probes_.insert(probes_.begin() + static_cast<std::ptrdiff_t>(start_[bucketIndex] + position),
@@ -113,6 +127,13 @@ template <class Key, class Value>
 void ConversionTable<Key, Value>::Add(std::basic_string_view<Key> key,
                                       std::basic_string_view<Value> value, int direction,
                                       int mode) {
+    AddRow(key, value, direction, mode, true);
+}
+
+template <class Key, class Value>
+void ConversionTable<Key, Value>::AddRow(std::basic_string_view<Key> key,
+                                         std::basic_string_view<Value> value, int direction,
+                                         int mode, bool place) {
     const bool forward = direction == kBothDirections || direction == kForwardOnly;
     const bool reverse = direction == kBothDirections || direction == kReverseOnly;
     const bool tooLong =
@@ -126,8 +147,13 @@ void ConversionTable<Key, Value>::Add(std::basic_string_view<Key> key,
         }
         return;
     }
-    if (forward) forward_.Insert(key, value, mode);
-    if (reverse) reverse_.Insert(value, key, mode);
+    if (place) {
+        if (forward) forward_.Insert(key, value, mode);
+        if (reverse) reverse_.Insert(value, key, mode);
+        return;
+    }
+    if (forward) forward_.InsertUnplaced(key, value, mode);
+    if (reverse) reverse_.InsertUnplaced(value, key, mode);
 }
 
 template <class Key, class Value>
@@ -178,14 +204,12 @@ int ConversionTable<Key, Value>::LookupReverse(const Value* input, Key* keyOut,
 
 void CConversionByte2Byte::AddRows(const ByteRow* rows, std::size_t count, int direction,
                                    int mode) {
-    for (std::size_t i = 0; i < count; ++i)
-        Add(rows[i].key.view(), rows[i].value.view(), direction, mode);
+    AddAll(rows, count, direction, mode);
 }
 
 void CConversionByte2Word::AddRows(const WordRow* rows, std::size_t count, int direction,
                                    int mode) {
-    for (std::size_t i = 0; i < count; ++i)
-        Add(rows[i].key.view(), rows[i].value.view(), direction, mode);
+    AddAll(rows, count, direction, mode);
 }
 
 template class OrderedArray<unsigned char, unsigned char>;

@@ -114,6 +114,11 @@ class OrderedArray {
     }
 
     void Insert(std::basic_string_view<From> from, std::basic_string_view<To> to, int mode);
+    // Adds a row to the array's order as Insert does, leaving the look-up
+    // as it was until Place(): rows added together are laid out and
+    // compiled once, not once per row.
+    void InsertUnplaced(std::basic_string_view<From> from, std::basic_string_view<To> to, int mode);
+    void Place() { Rebuild(); }
 
     // First row whose search string starts the zero-terminated input, or null.
     //
@@ -304,7 +309,21 @@ class ConversionTable {
   protected:
     explicit ConversionTable(RowLimitReport report) : report_(report) {}
 
+    // Adds rows as Add does one by one, with the look-ups laid out once
+    // after the last.
+    template <class Rows>
+    void AddAll(const Rows* rows, std::size_t count, int direction, int mode) {
+        for (std::size_t i = 0; i < count; ++i) {
+            AddRow(rows[i].key.view(), rows[i].value.view(), direction, mode, false);
+        }
+        forward_.Place();
+        reverse_.Place();
+    }
+
   private:
+    void AddRow(std::basic_string_view<Key> key, std::basic_string_view<Value> value, int direction,
+                int mode, bool place);
+
     OrderedArray<Key, Value> forward_;
     OrderedArray<Value, Key> reverse_;
     RowLimitReport report_;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -39,12 +40,42 @@ struct PairAnswer {
     // An answer of `consumed` units writing `codes`, or undecided where the
     // codes do not fit.
     static PairAnswer Of(int consumed, std::basic_string_view<unsigned char> codes) {
+        return Of(consumed, codes, std::basic_string_view<unsigned char>());
+    }
+    // The same for `codes` followed by `more`, without putting them together first.
+    static PairAnswer Of(int consumed, std::basic_string_view<unsigned char> codes,
+                         std::basic_string_view<unsigned char> more) {
         PairAnswer answer;
-        if (codes.size() > std::size_t(kCodes) || consumed <= 0 || consumed > 3) return answer;
+        if (codes.size() > std::size_t(kCodes) ||
+            more.size() > std::size_t(kCodes) - codes.size() || consumed <= 0 || consumed > 3) {
+            return answer;
+        }
+        const std::size_t length = codes.size() + more.size();
         answer.consumed = static_cast<std::uint8_t>(consumed);
-        answer.length = static_cast<std::uint8_t>(codes.size());
-        for (std::size_t i = 0; i < codes.size(); ++i) answer.codes[i] = codes[i];
+        answer.length = static_cast<std::uint8_t>(length);
+        // Gathered in a word and stored once: the answer is read back whole
+        // at once, which byte stores would hold up.
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint32_t packed = 0;
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                packed |= std::uint32_t(codes[i]) << (8 * i);
+            }
+            for (std::size_t i = 0; i < more.size(); ++i) {
+                packed |= std::uint32_t(more[i]) << (8 * (codes.size() + i));
+            }
+            std::memcpy(answer.codes, &packed, sizeof packed);
+        } else {
+            unsigned char gathered[kCodes]{};
+            for (std::size_t i = 0; i < codes.size(); ++i) gathered[i] = codes[i];
+            for (std::size_t i = 0; i < more.size(); ++i) gathered[codes.size() + i] = more[i];
+            std::memcpy(answer.codes, gathered, sizeof gathered);
+        }
         return answer;
+    }
+    // The same for `codes` followed by one code.
+    static PairAnswer Of(int consumed, std::basic_string_view<unsigned char> codes,
+                         unsigned char more) {
+        return Of(consumed, codes, {&more, 1});
     }
     // The answer of a decider that needs the third unit.
     static PairAnswer ByThirdUnit() {

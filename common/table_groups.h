@@ -42,7 +42,14 @@ class TableGroups {
     }
     template <std::size_t M>
     void AddRows(Selector selector, const ByteRow (&rows)[M], int direction) {
-        for (const ByteRow& row : rows) Add(selector, row.key, row.value, direction);
+        const int index = IndexOf(selector);
+        if (index < 0) {
+            for (std::size_t i = 0; i < M; ++i)
+                ReportAssert(report_.sourceUnit, report_.addRecord, 0);
+            return;
+        }
+        // Laid out once for all the rows.
+        tables_[std::size_t(index)].AddRows(rows, M, direction, kOrdered);
     }
 
     // The group's table, or null for an unknown selector.

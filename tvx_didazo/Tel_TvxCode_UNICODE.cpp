@@ -1,5 +1,7 @@
 #include "tvx_didazo/Tel_TvxCode_UNICODE.h"
 
+#include <iterator>
+
 #include "common/punctuation_rows.h"
 #include "common/tvxcode.h"
 
@@ -72,10 +74,10 @@ constexpr WordRow kConsonantRows[] = {
 }  // namespace
 
 Tel_TvxCode_UNICODE::Tel_TvxCode_UNICODE() {
-    AddEntries(kGroupOther, kOtherRows.data(), kOtherRows.size());
-    AddEntries(kGroupVowels, kVowelRows);
-    AddEntries(kGroupVowelSigns, kVowelSignRows);
-    AddEntries(kGroupConsonants, kConsonantRows);
+    AddEntries({{kGroupOther, kOtherRows.data(), kOtherRows.size()},
+                {kGroupVowels, kVowelRows, std::size(kVowelRows)},
+                {kGroupVowelSigns, kVowelSignRows, std::size(kVowelSignRows)},
+                {kGroupConsonants, kConsonantRows, std::size(kConsonantRows)}});
 }
 
 char16_t Tel_TvxCode_UNICODE::Virama() const {

@@ -144,12 +144,10 @@ const CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) cons
 void Zavuzoru_TvxCode::Add(GroupSelector selector, const ByteRow* rows, std::size_t count,
                            int direction) {
     CConversionByte2Byte* table = Table(selector);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!table) {
-            ReportAssert(kSourceUnit, kRecordAdd, 0);
-            continue;
-        }
-        table->Add(rows[i].key.view(), rows[i].value.view(), direction, kOrdered);
+    if (table) {
+        table->AddRows(rows, count, direction, kOrdered);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) ReportAssert(kSourceUnit, kRecordAdd, 0);
     }
     // Rows added after construction (by a derived converter) are read too.
     if (compiled_) CompileReader();
