@@ -84,11 +84,10 @@ void Reader(benchmark::State& state, Format format) {
 void ReaderFromUtf8(benchmark::State& state) {
     const std::string utf8 = tvx::EncodeUtf8(TeluguText());
     tvx::Workspace workspace;
-    const auto units = static_cast<long long>(tvx::Utf16Length(utf8));
-    workspace.Grow(tvx::ScratchSize(units));
+    workspace.Grow(tvx::ScratchSize(static_cast<long long>(utf8.size())));
     const tvx::PropertyStore properties;
     for (auto _ : state) {
-        tvx::ReadUtf8With(tvx::Module(), properties, workspace, Format::Unicode, utf8, units);
+        tvx::ReadUtf8With(tvx::Module(), properties, workspace, Format::Unicode, utf8);
         benchmark::DoNotOptimize(workspace.pivot()[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));

@@ -125,13 +125,18 @@ Inscript_TvxCode::Inscript_TvxCode(TableFill fill)
     groups_.AddRows(kIndependentVowelKeys, kIndependentVowelRows, kBothDirections);
     groups_.AddRows(kVowelSignKeys, kVowelSignRows, kBothDirections);
     groups_.AddRows(kConsonantKeys, kConsonantRows, kBothDirections);
-    Compile();
 }
 
 // The groups a step's first look-up tries, in order.
 constexpr Inscript_TvxCode::Selector kFirstLookupOrder[] = {Inscript_TvxCode::kConsonantKeys,
                                                             Inscript_TvxCode::kIndependentVowelKeys,
                                                             Inscript_TvxCode::kOtherKeys};
+
+// The module object is not const; what is compiled is only a cache of the
+// key groups, made once.
+void Inscript_TvxCode::EnsureCompiled() const {
+    compile_.Ensure([this] { const_cast<Inscript_TvxCode*>(this)->Compile(); });
+}
 
 void Inscript_TvxCode::Compile() {
     keys_.Compile({Group(kConsonantKeys), Group(kIndependentVowelKeys), Group(kOtherKeys)});
@@ -195,7 +200,7 @@ Inscript_TvxCode::Language Inscript_TvxCode::LanguageOf(std::string_view name) {
 
 void Inscript_TvxCode::AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction) {
     groups_.Add(selector, key, value, direction);
-    Compile();
+    compile_.Invalidate();
 }
 
 int Inscript_TvxCode::Lookup(Selector selector, Language language, const unsigned char* keys,
@@ -234,6 +239,7 @@ int Inscript_TvxCode::ReadConsonant(Language language, const unsigned char* keys
 
 int Inscript_TvxCode::ReadUnit(Language language, const unsigned char* keys,
                                Piece<unsigned char>& piece) const {
+    EnsureCompiled();
     return CheckedStep(
         "INSCRIPT reader step", piece,
         [&](Piece<unsigned char>& out) { return ReadUnitCompiled(language, keys, out); },
@@ -253,6 +259,7 @@ int Inscript_TvxCode::ReadUnitCompiled(Language language, const unsigned char* k
 
 int Inscript_TvxCode::ReadUnitReference(Language language, const unsigned char* keys,
                                         Piece<unsigned char>& piece) const {
+    EnsureCompiled();
     if (const int k = Lookup(kConsonantKeys, language, keys, piece)) {
         return ReadConsonant(language, keys, k, piece);
     }
@@ -264,6 +271,7 @@ int Inscript_TvxCode::ReadUnitReference(Language language, const unsigned char* 
 int Inscript_TvxCode::ReadText(const PropertyStore& properties, const unsigned char* keys,
                                int length, unsigned char* out, int capacity,
                                ForeignText* foreign) const {
+    EnsureCompiled();
     std::string name;
     properties.Lookup(kLanguageKey, name);
     const Language language = LanguageOf(name);
@@ -283,6 +291,7 @@ int Inscript_TvxCode::ReadText(const PropertyStore& properties, const unsigned c
 
 int Inscript_TvxCode::ReadTextReference(Language language, const unsigned char* keys, int length,
                                         unsigned char* out, int capacity) const {
+    EnsureCompiled();
     return RunDriver(keys, length, out, capacity,
                      [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
                          return ReadUnitReference(language, at, piece);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/chained_lookup.h"
+#include "common/compile_once.h"
 #include "common/conversion.h"
 #include "common/pair_index.h"
 #include "common/property_store.h"
@@ -71,8 +72,9 @@ class Inscript_TvxCode {
                       Piece<unsigned char>& piece) const;
     // The first key look-up of a step, over the groups in the order the
     // reader tries them, and the steps of the plain layout that two keys
-    // decide. Made again when a row is added.
+    // decide. Made on first use after a row was added.
     void Compile();
+    void EnsureCompiled() const;
     PairAnswer PlainPairAnswer(unsigned char first, int second, int third) const;
 
     TableGroups<Selector, 4> groups_;
@@ -80,6 +82,7 @@ class Inscript_TvxCode {
     ChainedLookup signKeys_;
     ChainedLookup independentKeys_;
     PairIndex plainPairs_;
+    CompileOnce compile_;
 };
 
 }  // namespace tvx

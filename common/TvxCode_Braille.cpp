@@ -285,12 +285,17 @@ TvxCode_Braille::TvxCode_Braille(TableFill fill)
     groups_.AddRows(kSymbols, kSymbolCells, kForwardOnly);
     groups_.AddRows(kDecimalPoint, kDecimalPointCells, kForwardOnly);
     groups_.AddRows(kNemethSymbols, kNemethCells, kForwardOnly);
-    CompileLetters();
 }
 
 void TvxCode_Braille::AddEntry(Group group, ByteSeq key, ByteSeq cells) {
     groups_.Add(group, key, cells, kForwardOnly);
-    CompileLetters();
+    compile_.Invalidate();
+}
+
+// The module object is not const; what is compiled is only a cache of the
+// tables, made once.
+void TvxCode_Braille::EnsureCompiled() const {
+    compile_.Ensure([this] { const_cast<TvxCode_Braille*>(this)->CompileLetters(); });
 }
 
 void TvxCode_Braille::CompileLetters() {
@@ -1037,6 +1042,7 @@ void TvxCode_Braille::WriteTextWith(bool compiled, const PropertyStore& properti
 void TvxCode_Braille::WriteText(const PropertyStore& properties, const unsigned char* code,
                                 unsigned char* out, int capacity, bool* quoteOpen,
                                 bool latinLetters) const {
+    EnsureCompiled();
     if constexpr (kCheckLookups) {
         std::vector<unsigned char> expected(std::size_t(capacity > 0 ? capacity : 1), 0);
         bool expectedQuote = quoteOpen && *quoteOpen;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/compile_once.h"
 #include "common/conversion.h"
 #include "common/property_store.h"
 #include "common/table_groups.h"
@@ -130,9 +131,12 @@ class TvxCode_Braille {
     // WriteLetter through the letter dispatch, into `cells` at `count`
     // (which has room for kLetterCellsMax more).
     int WriteLetterCompiled(const unsigned char* text, unsigned char* cells, int& count) const;
-    // Makes the letter and unit dispatch again from the tables.
+    // Makes the letter and unit dispatch from the tables: on first use after
+    // the last AddEntry.
     void CompileLetters();
     void CompileUnits();
+    CompileOnce compile_;
+    void EnsureCompiled() const;
 
     int WriteLetter(const unsigned char* text, Piece<unsigned char>& cells) const;
     int WriteSymbol(WriteState& state, const unsigned char* text,

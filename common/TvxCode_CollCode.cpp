@@ -4,7 +4,14 @@ namespace tvx {
 
 void TvxCode_CollCode::AddEntries(const WordRow* rows, std::size_t count) {
     table_.AddRows(rows, count, kBothDirections, kOrdered);
-    writer_.Compile(table_);
+    writerCompile_.Invalidate();
+}
+
+// The module object is not const; the dispatch is only a cache of the
+// table, made once.
+const CompiledStepWriter<char16_t>& TvxCode_CollCode::Writer() const {
+    writerCompile_.Ensure([this] { const_cast<TvxCode_CollCode*>(this)->writer_.Compile(table_); });
+    return writer_;
 }
 
 int TvxCode_CollCode::WriteUnit(const unsigned char* code, Piece<char16_t>& out) const {
@@ -25,7 +32,7 @@ int TvxCode_CollCode::ReadUnit(const char16_t* text, Piece<unsigned char>& out) 
 
 int TvxCode_CollCode::WriteText(const unsigned char* code, int length, char16_t* out,
                                 int capacity) const {
-    const int consumed = writer_.Write(
+    const int consumed = Writer().Write(
         code, length, out, capacity,
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });
     if constexpr (kCheckLookups) {
@@ -39,7 +46,7 @@ int TvxCode_CollCode::WriteText(const unsigned char* code, int length, char16_t*
 
 bool TvxCode_CollCode::WriteUtf8(const unsigned char* code, int length, std::string& out) const {
     return WriteUtf8Checked(
-        "COLLCODE writer to UTF-8", writer_, code, length, out,
+        "COLLCODE writer to UTF-8", Writer(), code, length, out,
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); },
         [this](const unsigned char* c, int l, char16_t* o, int n) {
             return WriteTextReference(c, l, o, n);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "common/compile_once.h"
 #include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 
@@ -47,7 +48,9 @@ class TvxCode_CollCode {
 
   private:
     CConversionByte2Word table_;
-    CompiledStepWriter<char16_t> writer_;  // made again after every AddEntries
+    CompiledStepWriter<char16_t> writer_;  // made on first use after the last AddEntries
+    CompileOnce writerCompile_;
+    const CompiledStepWriter<char16_t>& Writer() const;
 };
 
 }  // namespace tvx

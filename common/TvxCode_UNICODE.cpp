@@ -320,8 +320,8 @@ void TvxCode_UNICODE::AddEntry(GroupSelector group, const unsigned char* code, c
                                : std::basic_string_view<unsigned char>();
     const auto textView = text ? std::u16string_view(text) : std::u16string_view();
     Add(group, codeView, textView, direction);
-    CompileReader();
-    CompileWriter();
+    readerCompile_.Invalidate();
+    writerCompile_.Invalidate();
 }
 
 void TvxCode_UNICODE::AddEntries(GroupSelector group, const WordRow* rows, std::size_t count) {
@@ -333,8 +333,18 @@ void TvxCode_UNICODE::AddEntries(std::initializer_list<GroupRows> groups) {
         for (std::size_t i = 0; i < added.count; ++i)
             Add(added.group, added.rows[i].key.view(), added.rows[i].value.view(), kBothDirections);
     }
-    CompileReader();
-    CompileWriter();
+    readerCompile_.Invalidate();
+    writerCompile_.Invalidate();
+}
+
+// The module object is not const; what is compiled is only a cache of the
+// tables, made once.
+void TvxCode_UNICODE::EnsureReaderCompiled() const {
+    readerCompile_.Ensure([this] { const_cast<TvxCode_UNICODE*>(this)->CompileReader(); });
+}
+
+void TvxCode_UNICODE::EnsureWriterCompiled() const {
+    writerCompile_.Ensure([this] { const_cast<TvxCode_UNICODE*>(this)->CompileWriter(); });
 }
 
 int TvxCode_UNICODE::LookupCode(GroupSelector group, const unsigned char* code,
@@ -394,6 +404,7 @@ int TvxCode_UNICODE::WriteUnit(const unsigned char* code, Piece<char16_t>& out) 
 }
 
 int TvxCode_UNICODE::ReadUnit(const char16_t* text, Piece<unsigned char>& out) const {
+    EnsureReaderCompiled();
     if constexpr (kCheckLookups) {
         const int before = out.length();
         const bool droppedBefore = out.dropped();
@@ -526,7 +537,7 @@ void TvxCode_UNICODE::CompileWriter() {
         std::copy(more.begin(), more.end(), entry.units[field] + text.size());
         entry.length[field] = static_cast<unsigned char>(text.size() + more.size());
     };
-    const char16_t virama[1] = {virama_};
+    const char16_t virama[1] = {Virama()};
     bool signTooLong = false;
     // The step at `first`, `next`, and the code as an attached vowel.
     const auto entryOf = [&](unsigned char first, unsigned char next) {
@@ -661,6 +672,7 @@ int TvxCode_UNICODE::WriteRunCompiled(const unsigned char* code, int n, char16_t
 
 int TvxCode_UNICODE::WriteText(const unsigned char* code, int length, char16_t* out,
                                int capacity) const {
+    EnsureWriterCompiled();
     int consumed = 0;
     if (capacity > 0) {
         out[0] = 0;
@@ -1104,6 +1116,7 @@ bool SameReading(const unsigned char* a, const unsigned char* b, const ForeignTe
 
 int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                               ForeignText* foreign) const {
+    EnsureReaderCompiled();
     const std::size_t before = foreign ? foreign->chars().size() : 0;
     const int n = EffectiveLength(text, length);
     const int consumed = static_cast<int>(ReadFused(text, std::size_t(n), out, capacity, foreign));
@@ -1123,6 +1136,7 @@ int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* o
 
 long long TvxCode_UNICODE::ReadUtf8(std::string_view text, unsigned char* out, int capacity,
                                     ForeignText* foreign, std::size_t* bytesRead) const {
+    EnsureReaderCompiled();
     const std::size_t before = foreign ? foreign->chars().size() : 0;
     const long long consumed =
         ReadFused(text.data(), text.size(), out, capacity, foreign, bytesRead);

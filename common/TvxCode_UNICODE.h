@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compile_once.h"
 #include "common/conversion.h"
 #include "common/group_selectors.h"
 
@@ -186,6 +187,11 @@ class TvxCode_UNICODE {
     // --- End of the writer dispatch ---
 
     bool compiled_ = false;
+    // Made on first use; AddEntry and AddEntries mark them out of date.
+    CompileOnce readerCompile_;
+    CompileOnce writerCompile_;
+    void EnsureReaderCompiled() const;
+    void EnsureWriterCompiled() const;
     char16_t blockBase_ = 0;
     char16_t virama_ = 0;
     ReadEntry uncompiled_{nullptr, nullptr, nullptr, nullptr, -1, kUncompiled};

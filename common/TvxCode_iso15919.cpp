@@ -195,10 +195,22 @@ TvxCode_iso15919::TvxCode_iso15919() {
     static constexpr char16_t kNWithBreve[] = {0x006E, 0x0306, 0};
     table_.Add(kCandrabindu, kNWithBreve, kBothDirections, kOrdered);
     table_.AddRows(kIso15919Rows.data(), kIso15919Rows.size());
-    CompileReader();
-    writer_.Compile(table_, [](unsigned char first, unsigned char next) {
-        return TransliterationSuffix(&NeedsColonBeforeHa, first, next);
+}
+
+// The module object is not const; what is compiled is only a cache of the
+// table, made once.
+void TvxCode_iso15919::EnsureReaderCompiled() const {
+    readerCompile_.Ensure([this] { const_cast<TvxCode_iso15919*>(this)->CompileReader(); });
+}
+
+const CompiledStepWriter<char16_t>& TvxCode_iso15919::Writer() const {
+    writerCompile_.Ensure([this] {
+        const_cast<TvxCode_iso15919*>(this)->writer_.Compile(
+            table_, [](unsigned char first, unsigned char next) {
+                return TransliterationSuffix(&NeedsColonBeforeHa, first, next);
+            });
     });
+    return writer_;
 }
 
 void TvxCode_iso15919::CompileReader() {
@@ -280,7 +292,7 @@ int TvxCode_iso15919::ReadUnit(const char16_t* text, Piece<unsigned char>& piece
 
 int TvxCode_iso15919::WriteText(const unsigned char* code, int length, char16_t* out,
                                 int capacity) const {
-    const int consumed = writer_.Write(
+    const int consumed = Writer().Write(
         code, length, out, capacity,
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); });
     if constexpr (kCheckLookups) {
@@ -294,7 +306,7 @@ int TvxCode_iso15919::WriteText(const unsigned char* code, int length, char16_t*
 
 bool TvxCode_iso15919::WriteUtf8(const unsigned char* code, int length, std::string& out) const {
     return WriteUtf8Checked(
-        "ISO15919 writer to UTF-8", writer_, code, length, out,
+        "ISO15919 writer to UTF-8", Writer(), code, length, out,
         [this](const unsigned char* at, Piece<char16_t>& piece) { return WriteUnit(at, piece); },
         [this](const unsigned char* c, int l, char16_t* o, int n) {
             return WriteTextReference(c, l, o, n);
@@ -311,6 +323,7 @@ int TvxCode_iso15919::WriteTextReference(const unsigned char* code, int length, 
 int TvxCode_iso15919::ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                                ForeignText* foreign) const {
     if (capacity <= 0) return 0;
+    EnsureReaderCompiled();
     out[0] = 0;
     // Capital letters read as their small forms. The working copy holds only
     // the declared length, so no step can reach past it; beside it, the

@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "common/compile_once.h"
 #include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 #include "common/pair_index.h"
@@ -76,6 +77,11 @@ class TvxCode_iso15919 {
     PairIndex pairs_;
     bool paired_ = false;
     CompiledStepWriter<char16_t> writer_;
+    // Both made on first use.
+    CompileOnce readerCompile_;
+    CompileOnce writerCompile_;
+    void EnsureReaderCompiled() const;
+    const CompiledStepWriter<char16_t>& Writer() const;
 };
 
 }  // namespace tvx

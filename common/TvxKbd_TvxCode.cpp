@@ -25,7 +25,7 @@ const CConversionByte2Byte* TvxKbd_TvxCode::Group(Selector selector) const {
 
 void TvxKbd_TvxCode::AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction) {
     groups_.Add(selector, key, value, direction);
-    Compile();
+    compile_.Invalidate();
 }
 
 namespace {
@@ -33,6 +33,12 @@ namespace {
 constexpr TvxKbd_TvxCode::Selector kFirstLookupOrder[] = {
     TvxKbd_TvxCode::kConsonantKeys, TvxKbd_TvxCode::kVowelKeys, TvxKbd_TvxCode::kOtherKeys};
 }  // namespace
+
+// The module object is not const; what is compiled is only a cache of the
+// key groups, made once.
+void TvxKbd_TvxCode::EnsureCompiled() const {
+    compile_.Ensure([this] { const_cast<TvxKbd_TvxCode*>(this)->Compile(); });
+}
 
 void TvxKbd_TvxCode::Compile() {
     keys_.Compile({Group(kConsonantKeys), Group(kVowelKeys), Group(kOtherKeys)});
@@ -114,6 +120,7 @@ int TvxKbd_TvxCode::ReadConsonant(const unsigned char* keys, const SConversionBy
 
 int TvxKbd_TvxCode::ReadUnit(const unsigned char* keys, Piece<unsigned char>& piece,
                              PieceKind& kind) const {
+    EnsureCompiled();
     PieceKind expectedKind = PieceKind::kNone;
     const int consumed = CheckedStep(
         "TVXKBD reader step", piece,
@@ -148,6 +155,7 @@ int TvxKbd_TvxCode::ReadUnitCompiled(const unsigned char* keys, Piece<unsigned c
 
 int TvxKbd_TvxCode::ReadUnitReference(const unsigned char* keys, Piece<unsigned char>& piece,
                                       PieceKind& kind) const {
+    EnsureCompiled();
     if (const auto* consonant = Group(kConsonantKeys)->FindForward(keys)) {
         return ReadConsonant(keys, *consonant, piece, kind);
     }
@@ -191,6 +199,7 @@ auto ClusterStep(Piece<unsigned char>& cluster, UnitStep readUnit) {
 
 int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned char* out,
                              int capacity, ForeignText* foreign) const {
+    EnsureCompiled();
     Piece<unsigned char> cluster;
     const auto step =
         ClusterStep(cluster, [this](const unsigned char* at, Piece<unsigned char>& read,
@@ -209,6 +218,7 @@ int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned cha
 
 int TvxKbd_TvxCode::ReadTextReference(const unsigned char* keys, int length, unsigned char* out,
                                       int capacity) const {
+    EnsureCompiled();
     Piece<unsigned char> cluster;
     const auto step =
         ClusterStep(cluster, [this](const unsigned char* at, Piece<unsigned char>& read,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/chained_lookup.h"
+#include "common/compile_once.h"
 #include "common/conversion.h"
 #include "common/pair_index.h"
 #include "common/table_groups.h"
@@ -59,7 +60,7 @@ class TvxKbd_TvxCode {
         groups_.AddRows(kVowelKeys, vowels, kBothDirections);
         groups_.AddRows(kConsonantKeys, consonants, kBothDirections);
         groups_.AddRows(kOtherKeys, others, kBothDirections);
-        Compile();
+        compile_.Invalidate();
     }
 
     // The table of a key group; an unknown selector is logged and finds null.
@@ -80,14 +81,16 @@ class TvxKbd_TvxCode {
                       Piece<unsigned char>& piece, PieceKind& kind) const;
     // The first key look-up of a step, over the groups in the order the
     // reader tries them, and the steps that two or three keys decide. Made
-    // again when rows are added.
+    // on first use after rows were added.
     void Compile();
+    void EnsureCompiled() const;
     PairAnswer StepPairAnswer(unsigned char first, int second, int third) const;
 
     TableGroups<Selector, 3> groups_;
     ChainedLookup keys_;
     ChainedLookup vowelKeys_;
     PairIndex pairs_;
+    CompileOnce compile_;
 };
 
 }  // namespace tvx

@@ -166,13 +166,30 @@ bool NeedsColonBeforeHa(unsigned char code) {
 Iso15919AnsiTable::Iso15919AnsiTable() {
     Add(ByteSeq{CANDRABINDU}.view(), ByteSeq{0xD1}.view(), kBothDirections, kOrdered);
     AddRows(iso15919_ansi::kIso15919AnsiRows.data(), iso15919_ansi::kIso15919AnsiRows.size());
+}
+
+void Iso15919AnsiTable::CompileReader() {
     spellings_.Compile({this}, ChainedLookup::Direction::kReverse);
     pairs_.Build([this](unsigned char first, int second, int) {
         return spellings_.RowStepAnswer(first, second);
     });
-    writer_.Compile(*this, [](unsigned char first, unsigned char next) {
-        return TransliterationSuffix(&iso15919_ansi::NeedsColonBeforeHa, first, next);
+}
+
+// The module object is not const; what is compiled is only a cache of the
+// rows, made once.
+const PairIndex& Iso15919AnsiTable::Pairs() const {
+    readerCompile_.Ensure([this] { const_cast<Iso15919AnsiTable*>(this)->CompileReader(); });
+    return pairs_;
+}
+
+const CompiledStepWriter<unsigned char>& Iso15919AnsiTable::Writer() const {
+    writerCompile_.Ensure([this] {
+        const_cast<Iso15919AnsiTable*>(this)->writer_.Compile(
+            *this, [](unsigned char first, unsigned char next) {
+                return TransliterationSuffix(&iso15919_ansi::NeedsColonBeforeHa, first, next);
+            });
     });
+    return writer_;
 }
 
 int Iso15919AnsiTable::WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const {
@@ -185,7 +202,7 @@ int Iso15919AnsiTable::ReadUnit(const unsigned char* text, Piece<unsigned char>&
 
 int Iso15919AnsiTable::WriteText(const unsigned char* code, int length, unsigned char* out,
                                  int capacity) const {
-    const int consumed = writer_.Write(
+    const int consumed = Writer().Write(
         code, length, out, capacity, [this](const unsigned char* at, Piece<unsigned char>& piece) {
             return WriteUnit(at, piece);
         });
@@ -212,7 +229,7 @@ int Iso15919AnsiTable::ReadText(const unsigned char* text, int length, unsigned 
         return ReadUnit(at, piece);
     };
     if (foreign) return RunDriver(text, length, out, capacity, step, foreign);
-    const int consumed = RunPairIndexed(pairs_, text, length, out, capacity, step);
+    const int consumed = RunPairIndexed(Pairs(), text, length, out, capacity, step);
     CheckPairIndexed("ISO15919_ANSI reader", out, consumed, capacity, [&](unsigned char* expected) {
         return ReadTextReference(text, length, expected, capacity);
     });

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/chained_lookup.h"
+#include "common/compile_once.h"
 #include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 #include "common/pair_index.h"
@@ -40,6 +41,12 @@ class Iso15919AnsiTable : public CConversionByte2Byte {
     ChainedLookup spellings_;
     PairIndex pairs_;
     CompiledStepWriter<unsigned char> writer_;
+    // Both made on first use.
+    CompileOnce readerCompile_;
+    CompileOnce writerCompile_;
+    void CompileReader();
+    const PairIndex& Pairs() const;
+    const CompiledStepWriter<unsigned char>& Writer() const;
 };
 
 namespace iso15919_ansi {

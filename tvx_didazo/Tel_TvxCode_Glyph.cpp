@@ -937,11 +937,24 @@ Tel_TvxCode_Glyph::Tel_TvxCode_Glyph() {
         AddEntry(kKaSsaSyllables, key, glyphs);
     });
     CompileSyllableGlyphs();
-    compiledWriter_ = CompileWriter();
-    compiledReader_ = CompileReader();
+    compilable_ = true;
 }
 
 Tel_TvxCode_Glyph::~Tel_TvxCode_Glyph() = default;
+
+// The module object is not const; what is compiled is only a cache of the
+// tables, made once.
+void Tel_TvxCode_Glyph::EnsureWriterCompiled() const {
+    if (!compilable_) return;
+    writerCompile_.Ensure(
+        [this] { const_cast<Tel_TvxCode_Glyph*>(this)->compiledWriter_ = CompileWriter(); });
+}
+
+void Tel_TvxCode_Glyph::EnsureReaderCompiled() const {
+    if (!compilable_) return;
+    readerCompile_.Ensure(
+        [this] { const_cast<Tel_TvxCode_Glyph*>(this)->compiledReader_ = CompileReader(); });
+}
 
 void Tel_TvxCode_Glyph::CompileSyllableGlyphs() {
     struct Entry {
@@ -992,6 +1005,7 @@ void Tel_TvxCode_Glyph::AddEntry(Group group, ByteView key, ByteView glyphs) {
             return;
     }
     TableOfGroup(group)->Add(key, glyphs, kBothDirections, kOrdered);
+    compilable_ = false;
     compiledWriter_.reset();
     compiledReader_.reset();
 }
@@ -1005,6 +1019,7 @@ void Tel_TvxCode_Glyph::AddSyllable(ByteView key, ByteView glyphs) {
         return;
     }
     consonantSyllables_[index].Add(key, glyphs, kBothDirections, kOrdered);
+    compilable_ = false;
     compiledWriter_.reset();
     compiledReader_.reset();
 }
@@ -1126,6 +1141,7 @@ int Tel_TvxCode_Glyph::SearchSyllableTablesReference(const unsigned char* glyphs
 
 int Tel_TvxCode_Glyph::WriteText(const unsigned char* code, int length, unsigned char* out,
                                  int capacity) const {
+    EnsureWriterCompiled();
     if (compiledWriter_) {
         const CompiledWriter& compiled = *compiledWriter_;
         return RunDriverWithFastRun<kFastRoom>(
@@ -1244,6 +1260,7 @@ int Tel_TvxCode_Glyph::WriteCluster(const unsigned char* code, GlyphPiece& glyph
 
 int Tel_TvxCode_Glyph::ReadText(const unsigned char* glyphs, int length, unsigned char* out,
                                 int capacity, ForeignText* foreign) const {
+    EnsureReaderCompiled();
     ReadState state;
     auto step = [this, &state](const unsigned char* at, GlyphPiece& piece) {
         return ReadPieceReference(state, at, piece);
@@ -1825,6 +1842,7 @@ std::unique_ptr<const Tel_TvxCode_Glyph::CompiledReader> Tel_TvxCode_Glyph::Comp
 }
 
 int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) const {
+    EnsureWriterCompiled();
     if (compiledWriter_) {
         unsigned char units[kFastRoom];
         int produced = 0;
@@ -1950,6 +1968,7 @@ int Tel_TvxCode_Glyph::WriteFast(const CompiledWriter& w, const unsigned char* c
 
 int Tel_TvxCode_Glyph::ReadPiece(ReadState& state, const unsigned char* glyphs,
                                  GlyphPiece& piece) const {
+    EnsureReaderCompiled();
     if (compiledReader_) {
         unsigned char units[kFastRoom];
         int produced = 0;

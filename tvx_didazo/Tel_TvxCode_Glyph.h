@@ -23,6 +23,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/compile_once.h"
 #include "common/conversion.h"
 
 namespace tvx {
@@ -96,10 +97,17 @@ class Tel_TvxCode_Glyph {
     int WritePieceReference(const unsigned char* code, GlyphPiece& piece) const;
     int ReadPiece(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
     int ReadPieceReference(ReadState& state, const unsigned char* glyphs, GlyphPiece& piece) const;
-    // Whether the compiled steps are in use. Rows added after construction
-    // leave them out of date, so adding one turns them off.
-    bool HasCompiledWriter() const { return compiledWriter_ != nullptr; }
-    bool HasCompiledReader() const { return compiledReader_ != nullptr; }
+    // Whether the compiled steps are in use (made on first use). Rows added
+    // after construction would leave them out of date, so adding one turns
+    // them off.
+    bool HasCompiledWriter() const {
+        EnsureWriterCompiled();
+        return compiledWriter_ != nullptr;
+    }
+    bool HasCompiledReader() const {
+        EnsureReaderCompiled();
+        return compiledReader_ != nullptr;
+    }
 
     // --- Table look-ups ----------------------------------------------------
     // Outputs hold kRowFieldSize bytes and are zero-terminated; on a miss
@@ -185,6 +193,11 @@ class Tel_TvxCode_Glyph {
 
     std::unique_ptr<const CompiledWriter> compiledWriter_;
     std::unique_ptr<const CompiledReader> compiledReader_;
+    bool compilable_ = false;  // the tables are the constructor's
+    CompileOnce writerCompile_;
+    CompileOnce readerCompile_;
+    void EnsureWriterCompiled() const;
+    void EnsureReaderCompiled() const;
 };
 
 }  // namespace tvx

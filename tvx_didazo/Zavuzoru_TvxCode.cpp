@@ -93,9 +93,16 @@ Zavuzoru_TvxCode::Zavuzoru_TvxCode() {
     Add(kGroupVowels, kVowelRows);
     Add(kGroupConsonants, kConsonantRows);
     Add(kGroupOther, kOtherRows);
-    CompileReader();
-    compiled_ = true;
-    CompileWriter();
+}
+
+// The module object is not const; what is compiled is only a cache of the
+// groups, made once.
+void Zavuzoru_TvxCode::EnsureReaderCompiled() const {
+    readerCompile_.Ensure([this] { const_cast<Zavuzoru_TvxCode*>(this)->CompileReader(); });
+}
+
+void Zavuzoru_TvxCode::EnsureWriterCompiled() const {
+    writerCompile_.Ensure([this] { const_cast<Zavuzoru_TvxCode*>(this)->CompileWriter(); });
 }
 
 void Zavuzoru_TvxCode::CompileReader() {
@@ -119,7 +126,6 @@ void Zavuzoru_TvxCode::CompileWriter() {
     writer_.CompileSteps([this](const unsigned char* at,
                                 Piece<unsigned char>& piece) { return WriteUnit(at, piece); },
                          byStep);
-    writerCompiled_ = true;
 }
 
 CConversionByte2Byte* Zavuzoru_TvxCode::Table(GroupSelector selector) {
@@ -149,10 +155,9 @@ void Zavuzoru_TvxCode::Add(GroupSelector selector, const ByteRow* rows, std::siz
     } else {
         for (std::size_t i = 0; i < count; ++i) ReportAssert(kSourceUnit, kRecordAdd, 0);
     }
-    // Rows added after construction (by a derived converter) are read too.
-    if (compiled_) CompileReader();
-    // Rows added after the constructor's are compiled too.
-    if (writerCompiled_) CompileWriter();
+    // Rows added after construction (by a derived converter) are compiled too.
+    readerCompile_.Invalidate();
+    writerCompile_.Invalidate();
 }
 
 const CConversionByte2Byte::ForwardRow* Zavuzoru_TvxCode::FindSpelling(
@@ -176,6 +181,7 @@ const CConversionByte2Byte::ReverseRow* Zavuzoru_TvxCode::FindCode(
 }
 
 int Zavuzoru_TvxCode::ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const {
+    EnsureReaderCompiled();
     return CheckedStep(
         "ZAVUZORU reader step", piece,
         [&](Piece<unsigned char>& out) { return ReadUnitCompiled(text, out); },
@@ -237,6 +243,7 @@ int Zavuzoru_TvxCode::WriteUnit(const unsigned char* code, Piece<unsigned char>&
 
 int Zavuzoru_TvxCode::ReadText(const unsigned char* text, int length, unsigned char* out,
                                int capacity, ForeignText* foreign) const {
+    EnsureReaderCompiled();
     const auto step = [this](const unsigned char* at, Piece<unsigned char>& piece) {
         return ReadUnit(at, piece);
     };
@@ -258,6 +265,7 @@ int Zavuzoru_TvxCode::ReadTextReference(const unsigned char* text, int length, u
 
 int Zavuzoru_TvxCode::WriteText(const unsigned char* code, int length, unsigned char* out,
                                 int capacity) const {
+    EnsureWriterCompiled();
     const int consumed = writer_.Write(
         code, length, out, capacity, [this](const unsigned char* at, Piece<unsigned char>& piece) {
             return WriteUnit(at, piece);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "common/chained_lookup.h"
+#include "common/compile_once.h"
 #include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 #include "common/group_selectors.h"
@@ -75,11 +76,14 @@ class Zavuzoru_TvxCode {
     // two letters decide.
     ChainedLookup spellings_;
     PairIndex pairs_;
-    bool compiled_ = false;
     void CompileWriter();
-    // WriteUnit for every pair of codes; made after the tables are filled.
+    // WriteUnit for every pair of codes.
     CompiledStepWriter<unsigned char> writer_;
-    bool writerCompiled_ = false;
+    // Both made on first use after the last rows were added.
+    CompileOnce readerCompile_;
+    CompileOnce writerCompile_;
+    void EnsureReaderCompiled() const;
+    void EnsureWriterCompiled() const;
 };
 
 }  // namespace tvx

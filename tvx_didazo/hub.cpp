@@ -199,20 +199,23 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
                       });
 }
 
-bool ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
-                  Format in, std::string_view text, long long units) {
+long long ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties,
+                       Workspace& workspace, Format in, std::string_view text) {
     const FormatDescriptor& descriptor = Descriptor(in);
-    if (!descriptor.readUtf8) return false;
-    return ReadAround(module, properties, workspace, descriptor, units,
-                      [&](unsigned char* out, int capacity, ForeignText* foreign) {
-                          std::size_t bytesRead = 0;
-                          const long long read = descriptor.readUtf8(module, properties, text, out,
-                                                                     capacity, foreign, &bytesRead);
-                          // Short of the end: the text was not what the count
-                          // took it for, or the room ran out, which the sizes
-                          // rule out; the decoder is to say why.
-                          return read == units && bytesRead == text.size();
-                      });
+    if (!descriptor.readUtf8) return -1;
+    long long units = -1;
+    const auto bytes = static_cast<long long>(text.size());
+    const bool read = ReadAround(module, properties, workspace, descriptor, bytes,
+                                 [&](unsigned char* out, int capacity, ForeignText* foreign) {
+                                     std::size_t bytesRead = 0;
+                                     units = descriptor.readUtf8(module, properties, text, out,
+                                                                 capacity, foreign, &bytesRead);
+                                     // Short of the end: the text is not strict UTF-8, or the room
+                                     // ran out, which the size rules out; the decoder is to say
+                                     // why.
+                                     return units >= 0 && bytesRead == text.size();
+                                 });
+    return read ? units : -1;
 }
 
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,

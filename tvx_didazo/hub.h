@@ -38,14 +38,14 @@ bool ReadWith(const tvx_telapai& module, const PropertyStore& properties, Worksp
               Format in, const void* input, int n);
 
 // ReadWith for UTF-8 text of a wide format whose descriptor has a reader
-// from UTF-8: one pass, no decoded copy. `units` is the text's length in
-// UTF-16 units (Utf16Length), for which the workspace must hold
-// ScratchSize(units) bytes. Returns false, with the pivot unspecified, when
-// the format has no such reader, the text is not strict UTF-8 without NUL,
-// or the memory for the foreign text is not there: the caller then decodes
-// the text and reads that.
-bool ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,
-                  Format in, std::string_view text, long long units);
+// from UTF-8: one pass, no decoded copy, no count first. The workspace must
+// hold ScratchSize(text.size()) bytes (a byte is at least a UTF-16 unit).
+// Returns the text's length in UTF-16 units, or -1, with the pivot
+// unspecified, when the format has no such reader, the text is not strict
+// UTF-8 without NUL, or the memory for the foreign text is not there: the
+// caller then decodes the text and reads that.
+long long ReadUtf8With(const tvx_telapai& module, const PropertyStore& properties,
+                       Workspace& workspace, Format in, std::string_view text);
 
 // Foreign text that an output format could not carry: how many characters,
 // and the input offset (in input units) of the first of them.

@@ -158,14 +158,14 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     bool readFromUtf8 = false;
     std::size_t n = text.size();
     if (IsWide(from) && tvx::Descriptor(from).readUtf8 && text.size() <= kMaxBlockUnits) {
-        // Sized by the units the text holds, counted first: sized by the
-        // bytes, the buffers would be about three times as large for Telugu.
-        const std::size_t units = tvx::Utf16Length(text);
-        const int size = tvx::ScratchSize(static_cast<long long>(units));
+        // Sized by the bytes: about three times the units of Telugu text,
+        // but the workspace is not filled first, so only the pages written
+        // are made.
+        const int size = tvx::ScratchSize(static_cast<long long>(text.size()));
         if (size > worker.workspace.size() && !worker.workspace.Grow(size)) throw std::bad_alloc();
-        readFromUtf8 = tvx::ReadUtf8With(module, properties, worker.workspace, from, text,
-                                         static_cast<long long>(units));
-        if (readFromUtf8) n = units;
+        const long long units = tvx::ReadUtf8With(module, properties, worker.workspace, from, text);
+        readFromUtf8 = units >= 0;
+        if (readFromUtf8) n = std::size_t(units);
     }
     const void* input = nullptr;
     if (readFromUtf8) {
@@ -464,9 +464,17 @@ struct StreamConverter::State {
 
     // Converts the blocks that `pending` holds; with `atEnd`, all of it.
     void Drain(std::string& out, bool atEnd) {
+        const std::size_t converted = ConvertBlocks(pending, out, atEnd);
+        pending.erase(0, converted);
+    }
+
+    // Converts the blocks that `text` holds (with `atEnd`, all of it) and
+    // returns the bytes converted. `text` is `pending` or, when nothing is
+    // pending, the caller's bytes, which then need no copy first.
+    std::size_t ConvertBlocks(std::string_view text, std::string& out, bool atEnd) {
         std::size_t start = 0;
-        while (start < pending.size()) {
-            const std::string_view rest = std::string_view(pending).substr(start);
+        while (start < text.size()) {
+            const std::string_view rest = text.substr(start);
             std::size_t end = FindBlockEnd(from, rest, blockBytes, atEnd, resumeAt);
             // On one thread the output need not wait for a whole block: up to
             // the last line end goes out at once.
@@ -478,7 +486,8 @@ struct StreamConverter::State {
                 }
             }
             if (end == 0) break;
-            if (jobs > 1 && start == 0 && pending.size() - end <= blockBytes / 4) {
+            if (jobs > 1 && start == 0 && text.data() == pending.data() &&
+                pending.size() - end <= blockBytes / 4) {
                 // The block is most of what is pending: it takes the pending
                 // string, and the little after it is copied out instead.
                 std::string block;
@@ -492,6 +501,7 @@ struct StreamConverter::State {
                 Convert(block, out, &block);
                 offset += end;
                 resumeAt = resumeAt >= end ? resumeAt - end : 0;
+                text = pending;
                 continue;
             }
             Convert(rest.substr(0, end), out);
@@ -503,7 +513,7 @@ struct StreamConverter::State {
                 resumeAt = 0;
             }
         }
-        pending.erase(0, start);
+        return start;
     }
 
     void Guard() const {
@@ -528,9 +538,14 @@ void StreamConverter::Write(std::string_view bytes, std::string& out) {
     State& state = *state_;
     state.Guard();
     try {
-        state.pending.append(bytes);
         state.taken += bytes.size();
-        state.Drain(out, false);
+        if (state.pending.empty()) {
+            const std::size_t converted = state.ConvertBlocks(bytes, out, false);
+            state.pending.assign(bytes.substr(converted));
+        } else {
+            state.pending.append(bytes);
+            state.Drain(out, false);
+        }
     } catch (...) {
         state.failed = true;
         state.StopThreads();
