@@ -3,8 +3,8 @@
 // Most steps of the narrow readers are decided by the unit they start at
 // and the one after it: which key is there, how long it is, what codes it
 // gives. A pair index keeps that answer for every pair (one entry for a
-// first unit whose answer does not depend on the second), made at start-up
-// by asking the reader's own rules; a pair whose answer hangs on the unit
+// first unit whose answer does not depend on the second), made once, when
+// the reader first reads, by asking the reader's own rules; a pair whose answer hangs on the unit
 // after it (a consonant's key and the virama key) keeps an answer for every
 // third unit. A step whose answer needs more of the input, or that does
 // more than append codes, is left undecided and taken by the reader's step.

@@ -357,5 +357,53 @@ TEST_F(Concurrency, ExportedFunctionsAndCxxApiTogether) {
     Report(failures);
 }
 
+// A converter's compiled look-ups are made when it first converts. Threads
+// that all start at once on converters no call has used yet (CTest runs each
+// test in a process of its own) get what one thread gets afterwards.
+TEST(FirstUse, ConvertersFirstUsedOnManyThreadsAtOnceGiveTheOneThreadResults) {
+    const std::u16string telugu =
+        u"\u0C24\u0C46\u0C32\u0C41\u0C17\u0C41 "
+        u"\u0C15\u0C4D\u0C37\u0C47\u0C24\u0C4D\u0C30\u0C02 "
+        u"\"\u0C2D\u0C3E\u0C37\" 2018\n";
+    // Every writer from UNICODE, then every reader back from what it wrote.
+    const auto runAll = [&](std::size_t rotate) {
+        std::vector<std::string> results;
+        std::vector<api::FormatInfo> formats(api::Formats().begin(), api::Formats().end());
+        std::rotate(formats.begin(), formats.begin() + std::ptrdiff_t(rotate % formats.size()),
+                    formats.end());
+        for (const api::FormatInfo& format : formats) {
+            if (!format.writable) continue;
+            const std::string written =
+                format.wide
+                    ? api::ToUtf8(api::ConvertToWide(api::Format::Unicode, telugu, format.format))
+                    : api::ConvertToNarrow(api::Format::Unicode, telugu, format.format);
+            results.push_back(std::string(format.name) + ": " + written);
+            if (!format.readable) continue;
+            const std::u16string input = format.wide ? api::FromUtf8(written) : u"";
+            const api::TextView view = format.wide ? api::TextView(std::u16string_view(input))
+                                                   : api::TextView(std::string_view(written));
+            results.push_back(
+                std::string(format.name) + " back: " +
+                api::ToUtf8(api::ConvertToWide(format.format, view, api::Format::Unicode)));
+        }
+        std::sort(results.begin(), results.end());
+        return results;
+    };
+    std::vector<std::vector<std::string>> got(kWorkers);
+    {
+        std::latch start(kWorkers);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kWorkers; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                got[std::size_t(t)] = runAll(std::size_t(t));
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+    const std::vector<std::string> expected = runAll(0);
+    for (int t = 0; t < kWorkers; ++t) EXPECT_EQ(got[std::size_t(t)], expected) << "thread " << t;
+}
+
 }  // namespace
 }  // namespace tvx
