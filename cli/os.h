@@ -88,6 +88,9 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     std::FILE* stream() const { return stream_; }
+    // Written in place (a device, a FIFO): what was written before a
+    // failure stays written.
+    bool inPlace() const { return inPlace_; }
     void Commit();  // SystemError when the file cannot be finished
 
   private:

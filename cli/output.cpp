@@ -5,12 +5,12 @@
 
 namespace tvx::cli {
 
-Output::Output(const std::string& path, bool holdBack)
+Output::Output(const std::string& path, Hold hold)
     : name_(path.empty() ? "standard output" : path) {
     if (!path.empty()) {
         file_ = std::make_unique<os::AtomicFile>(path);
         stream_ = file_->stream();
-    } else if (holdBack) {
+    } else if (hold == Hold::kTemporaryFile) {
         held_ = os::OpenTemporaryFile();
         if (!held_) Fail(errno);
         stream_ = held_;
@@ -29,6 +29,10 @@ void Output::Fail(int error) const {
 
 void Output::Write(std::string_view data) {
     if (!os::WriteText(stream_, data)) Fail(errno);
+}
+
+bool Output::DiscardedOnFailure() const {
+    return held_ || (file_ && !file_->inPlace());
 }
 
 void Output::Commit() {

@@ -13,10 +13,13 @@ namespace tvx::cli {
 
 class Output {
   public:
+    enum class Hold {
+        kNone,           // written as it comes
+        kTemporaryFile,  // standard output kept in a temporary file until Commit
+    };
     // `path` "" is standard output; a file is always written through a
-    // temporary renamed at Commit. With `holdBack`, standard output gets
-    // nothing before Commit either.
-    Output(const std::string& path, bool holdBack);
+    // temporary renamed at Commit (a device or FIFO in place).
+    Output(const std::string& path, Hold hold);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -25,6 +28,8 @@ class Output {
     void Write(std::string_view data);
     // Finishes the output: flushed, renamed into place, or copied out.
     void Commit();
+    // Whether a failure before Commit leaves nothing written.
+    bool DiscardedOnFailure() const;
 
   private:
     void Fail(int error) const;

@@ -88,10 +88,10 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"convert",
          kConvertUsage,
-         "Converts FILE, or standard input when FILE is missing or \"-\", as it is read.\n"
+         "Converts FILE, or standard input when FILE is missing or \"-\", block by block.\n"
          "Wide formats are UTF-8 on both ends; invalid UTF-8 or a NUL character is\n"
-         "refused with its byte offset, and a regular file is checked whole before\n"
-         "anything is written.",
+         "refused with its byte offset, and for a regular file nothing is written\n"
+         "then.",
          kConvertOptions,
          {"--from", "--to", "-o", "--jobs", "--block-size", "--foreign", "--digits"},
          {"--progress", "--quiet", "--strict"}},
@@ -395,7 +395,7 @@ Text ToText(Format format, std::string_view bytes, const std::string& what) {
 }
 
 void PrintToStandardOutput(std::string_view text) {
-    cli::Output out("", false);
+    cli::Output out("", cli::Output::Hold::kNone);
     out.Write(text);
     out.Commit();
 }
@@ -427,18 +427,20 @@ int RunConvert(const Arguments& args, api::Properties properties) {
     const std::string* outputPath = args.Option("-o");
 
     const cli::os::InputFile in(args.positional.empty() ? "" : args.positional[0]);
-    if (in.regular()) {
-        // Checked whole before anything is written, so that bad input leaves
-        // no partial output behind.
+    // Bad input in a regular file leaves no partial output behind: a file
+    // of -o is a temporary until the end, and with --strict standard output
+    // is held back in one too (no foreign text may be lost either); any
+    // other output waits for the whole file to be checked first.
+    cli::Output out(outputPath ? *outputPath : "", options.strict && in.regular()
+                                                       ? cli::Output::Hold::kTemporaryFile
+                                                       : cli::Output::Hold::kNone);
+    if (in.regular() && !out.DiscardedOnFailure()) {
         cli::CheckFile(in, options.from, options.stream.jobs);
     }
     constexpr std::uint64_t kLargeFile = 16u << 20;
     options.progress = !args.Flag("--quiet") &&
                        (args.Flag("--progress") ||
                         (in.regular() && in.size() >= kLargeFile && cli::os::IsTerminal(stderr)));
-    // With --strict, the output of a regular file is held back until the
-    // whole conversion has shown that no foreign text is lost.
-    cli::Output out(outputPath ? *outputPath : "", options.strict && in.regular());
     const api::ForeignLoss loss = cli::Convert(in, out, options);
     out.Commit();
     if (loss.count > 0) {
@@ -485,7 +487,7 @@ int RunSort(const Arguments& args) {
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line& a, const Line& b) { return a.key < b.key; });
-    cli::Output out(outputPath ? *outputPath : "", false);
+    cli::Output out(outputPath ? *outputPath : "", cli::Output::Hold::kNone);
     for (const Line& line : lines) {
         out.Write(line.text);
         out.Write("\n");
@@ -508,7 +510,7 @@ int RunDate(const Arguments& args) {
     }
     ToText(Format::Zavuzoru, text, what);  // refuses a NUL character with its offset
     const std::string* outputPath = args.Option("-o");
-    cli::Output out(outputPath ? *outputPath : "", false);
+    cli::Output out(outputPath ? *outputPath : "", cli::Output::Hold::kNone);
     out.Write(api::ConvertDateNames(text, !args.Flag("--to-english")));
     // A text from the command line gets a line end; standard input keeps its own.
     if (!fromStdin) out.Write("\n");

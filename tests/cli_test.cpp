@@ -444,30 +444,47 @@ TEST(Cli, AFileWithoutReadPermissionIsRefused) {
     std::remove(path.c_str());
 }
 
-// The whole file is checked before anything is written, wherever the NUL
-// stands; from a pipe the blocks before it are out already, and the exit
-// status and the message tell.
+// Nothing is written for a regular file with bad input, wherever the NUL
+// stands: for standard output it is checked whole first, a file of -o stays
+// a temporary (the check is not needed then). From a pipe
+// the blocks before it are out already, and the exit status and the
+// message tell.
 TEST(Cli, ANulCharacterIsRefusedWithItsOffset) {
-    const std::string lines = [] {
+    const auto linesOf = [](int count) {
         std::string text;
-        for (int i = 0; i < 500000; ++i) text += test::Bytes({122, 100, 32, 122, 100, 10});
+        for (int i = 0; i < count; ++i) text += test::Bytes({122, 100, 32, 122, 100, 10});
         return text;
-    }();
-    const std::string input = lines + std::string("z\0d\n", 4);
-    const std::string path = test::TempPath("cli-nul.bin");
-    test::WriteFile(path, input);
+    };
+    const std::string small = linesOf(500000);
+    const std::string large = linesOf(3000000);  // many blocks
+    const std::string nul("z\0d\n", 4);
+    const std::string smallPath = test::TempPath("cli-nul.bin");
+    const std::string largePath = test::TempPath("cli-nul-large.bin");
+    const std::string outPath = test::TempPath("cli-nul-out.txt");
+    test::WriteFile(smallPath, small + nul);
+    test::WriteFile(largePath, large + nul);
     const struct {
         const char* how;
         std::string args;
+        const std::string* lines;
         bool piped;
         const char* name;
     } cases[] = {
-        {"file", "convert --from TVXCODE --to TVXCODE " + path, false, path.c_str()},
-        {"redirected file", "convert --from TVXCODE --to TVXCODE", false, "standard input"},
-        {"pipe", "convert --from TVXCODE --to TVXCODE", true, "standard input"},
+        {"file", "convert --from TVXCODE --to TVXCODE " + smallPath, &small, false,
+         smallPath.c_str()},
+        {"large file", "convert --from TVXCODE --to TVXCODE " + largePath, &large, false,
+         largePath.c_str()},
+        {"large file, two threads", "convert -j 2 --from TVXCODE --to TVXCODE " + largePath, &large,
+         false, largePath.c_str()},
+        {"large file to -o", "convert --from TVXCODE --to TVXCODE -o " + outPath + " " + largePath,
+         &large, false, largePath.c_str()},
+        {"redirected file", "convert --from TVXCODE --to TVXCODE", &small, false, "standard input"},
+        {"pipe", "convert --from TVXCODE --to TVXCODE", &small, true, "standard input"},
     };
     for (const auto& c : cases) {
-        const auto result = RunCli(c.args, input, "", c.piped);
+        const std::string& lines = *c.lines;
+        const auto result =
+            RunCli(c.args, c.name == std::string("standard input") ? lines + nul : "", "", c.piped);
         EXPECT_EQ(result.status, 1) << c.how;
         EXPECT_NE(result.err.find(std::string(c.name) + ": NUL character at byte offset " +
                                   std::to_string(lines.size() + 1)),
@@ -478,7 +495,9 @@ TEST(Cli, ANulCharacterIsRefusedWithItsOffset) {
         }
         EXPECT_TRUE(lines.compare(0, result.out.size(), result.out) == 0) << c.how;
     }
-    std::remove(path.c_str());
+    EXPECT_FALSE(std::filesystem::exists(outPath));
+    std::remove(smallPath.c_str());
+    std::remove(largePath.c_str());
 }
 
 // Output that cannot be written, to a full disk or a closed standard output,
