@@ -539,6 +539,16 @@ void StreamConverter::Write(std::string_view bytes, std::string& out) {
     state.Guard();
     try {
         state.taken += bytes.size();
+        // On one thread what is pending ends at the first line end of the
+        // new bytes, a cut that always holds, and goes out whole; the rest
+        // is then converted where it lies, without a copy into `pending`.
+        const std::size_t lineEnd =
+            state.jobs == 1 && !state.pending.empty() ? bytes.find('\n') : std::string_view::npos;
+        if (lineEnd != std::string_view::npos) {
+            state.pending.append(bytes.substr(0, lineEnd + 1));
+            state.Drain(out, false);
+            bytes.remove_prefix(lineEnd + 1);
+        }
         if (state.pending.empty()) {
             const std::size_t converted = state.ConvertBlocks(bytes, out, false);
             state.pending.assign(bytes.substr(converted));
