@@ -196,9 +196,12 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     const unsigned char* pivot = worker.workspace.pivot();
     void* out = worker.Output(std::size_t(size) * (IsWide(to) ? 2 : 1));
 
-    int quoteMarks = 0;
-    if (tvx::Descriptor(to).stateAcrossCut == tvx::StateAcrossCut::kOpenQuotation) {
-        for (const unsigned char* p = pivot; *p; ++p) quoteMarks += *p == '"';
+    // With the state it starts in known, the writer carries it on; only a
+    // block written ahead of that state is to say what it does to it.
+    std::ptrdiff_t quoteMarks = 0;
+    if (!quoteOpen && tvx::Descriptor(to).stateAcrossCut == tvx::StateAcrossCut::kOpenQuotation) {
+        const auto* end = pivot + std::strlen(reinterpret_cast<const char*>(pivot));
+        quoteMarks = std::count(pivot, end, '"');
     }
     result.flipsQuote = quoteMarks % 2 == 1;
     const tvx::Workspace& read = worker.workspace;
