@@ -137,6 +137,27 @@ api::ForeignLoss Convert(const os::InputFile& in, Output& out, const ConvertOpti
                                api::FormatName(options.to));
         }
     };
+    // Read at any offset: each converting thread reads its own blocks. A
+    // file that says it is empty may still have text to read (those of
+    // /proc do), so it is read as a stream.
+    if (in.regular() && in.size() > 0) {
+        try {
+            stream.ConvertAll(
+                in.size(),
+                [&](char* buffer, std::size_t bytes, std::uint64_t offset) {
+                    return in.ReadAt(buffer, bytes, offset);
+                },
+                [&](std::string_view output) {
+                    out.Write(output);
+                    progress.Update(stream.consumed());
+                });
+        } catch (const api::InputError& error) {
+            throw ConvertError(Located(in, error));
+        }
+        refuseLoss();
+        progress.Update(stream.consumed(), true);
+        return stream.loss();
+    }
     // Read a block at a time: such pieces go to the converting threads whole.
     const std::size_t kPiece = std::max<std::size_t>(stream.blockBytes(), 4096);
     std::vector<char> piece(kPiece);

@@ -221,6 +221,22 @@ class TVX_CXX_API StreamConverter {
     // Converts the rest and appends all output still due.
     void Finish(std::string& out);
 
+    // Reads up to `bytes` of the input at `offset` into `buffer` and
+    // returns how many it read: fewer only at the input's end.
+    using ReadAt =
+        std::function<std::size_t(char* buffer, std::size_t bytes, std::uint64_t offset)>;
+    // Gets output, in order.
+    using Sink = std::function<void(std::string_view output)>;
+    // In place of Write and Finish, for an input of `size` bytes that can be
+    // read at any offset, such as a regular file: each converting thread
+    // reads its own blocks through `readAt` (called from several threads at
+    // once), so that no thread copies the input for the others; only a few
+    // kilobytes at each block's end are read on the caller's thread to find
+    // the cut. `write` is called on the caller's thread. The output, the
+    // loss, consumed() and the errors are those of Write of the whole input
+    // and Finish; after it the object takes no more input.
+    void ConvertAll(std::uint64_t size, const ReadAt& readAt, const Sink& write);
+
     // Input bytes taken so far, and the foreign text not carried in the
     // output given so far (offsets in input bytes).
     std::uint64_t consumed() const;

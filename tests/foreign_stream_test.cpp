@@ -3,6 +3,8 @@
 // the whole text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "common/utf8.h"
@@ -16,17 +18,29 @@ struct StreamResult {
     td::ForeignLoss loss;
 };
 
+// Written in pieces of `pieceBytes`, or with `readAtOffsets` read by the
+// converter in reads of at most that many bytes.
 StreamResult Stream(const std::string& text, td::Format to, std::size_t blockBytes, int jobs,
-                    std::size_t pieceBytes, const td::Properties& properties) {
+                    std::size_t pieceBytes, const td::Properties& properties,
+                    bool readAtOffsets = false) {
     td::StreamOptions options;
     options.blockBytes = blockBytes;
     options.jobs = jobs;
     td::StreamConverter stream(td::Format::Unicode, to, properties, options);
     StreamResult result;
-    for (std::size_t at = 0; at < text.size(); at += pieceBytes) {
-        stream.Write(std::string_view(text).substr(at, pieceBytes), result.output);
+    if (readAtOffsets) {
+        stream.ConvertAll(
+            text.size(),
+            [&](char* buffer, std::size_t bytes, std::uint64_t offset) {
+                return text.copy(buffer, std::min(bytes, pieceBytes), offset);
+            },
+            [&](std::string_view output) { result.output += output; });
+    } else {
+        for (std::size_t at = 0; at < text.size(); at += pieceBytes) {
+            stream.Write(std::string_view(text).substr(at, pieceBytes), result.output);
+        }
+        stream.Finish(result.output);
     }
-    stream.Finish(result.output);
     result.loss = stream.loss();
     return result;
 }
@@ -54,14 +68,18 @@ TEST(ForeignStream, BlocksGiveTheWholeTextsOutputAndLoss) {
         for (const std::size_t block : {16u, 64u, 200u, 1000u}) {
             for (const int jobs : {1, 3}) {
                 for (const std::size_t piece : {std::size_t(7), text.size()}) {
-                    SCOPED_TRACE(std::string(td::FormatName(to)) + " in blocks of " +
-                                 std::to_string(block) + " on " + std::to_string(jobs) +
-                                 " threads, pieces of " + std::to_string(piece));
-                    const StreamResult streamed = Stream(text, to, block, jobs, piece, keep);
-                    EXPECT_EQ(streamed.output, whole);
-                    EXPECT_EQ(streamed.loss.count, wholeLoss.count);
-                    if (wholeLoss.count > 0) {
-                        EXPECT_EQ(streamed.loss.firstOffset, wholeByteOffset);
+                    for (const bool readAtOffsets : {false, true}) {
+                        SCOPED_TRACE(std::string(td::FormatName(to)) + " in blocks of " +
+                                     std::to_string(block) + " on " + std::to_string(jobs) +
+                                     " threads, pieces of " + std::to_string(piece) +
+                                     (readAtOffsets ? ", read at offsets" : ""));
+                        const StreamResult streamed =
+                            Stream(text, to, block, jobs, piece, keep, readAtOffsets);
+                        EXPECT_EQ(streamed.output, whole);
+                        EXPECT_EQ(streamed.loss.count, wholeLoss.count);
+                        if (wholeLoss.count > 0) {
+                            EXPECT_EQ(streamed.loss.firstOffset, wholeByteOffset);
+                        }
                     }
                 }
             }

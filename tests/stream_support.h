@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
@@ -15,12 +16,18 @@ struct StreamRun {
     std::string error;   // the error's message, "" when there was none
 };
 
-// Writes `input` in pieces of `pieceBytes` to a converter of blocks of
+// How the input reaches the converter.
+enum class Feed {
+    kWrite,       // Write in pieces, then Finish
+    kConvertAll,  // ConvertAll, each read giving at most a piece
+};
+
+// Gives `input` in pieces of `pieceBytes` to a converter of blocks of
 // `blockBytes` on `jobs` threads.
 inline StreamRun RunStream(tvx_didazo::Format from, std::string_view input, tvx_didazo::Format to,
                            std::size_t blockBytes, int jobs,
                            const tvx_didazo::Properties& properties = {},
-                           std::size_t pieceBytes = 0) {
+                           std::size_t pieceBytes = 0, Feed feed = Feed::kWrite) {
     tvx_didazo::StreamOptions options;
     options.blockBytes = blockBytes;
     options.jobs = jobs;
@@ -28,6 +35,17 @@ inline StreamRun RunStream(tvx_didazo::Format from, std::string_view input, tvx_
     StreamRun run;
     try {
         tvx_didazo::StreamConverter stream(from, to, properties, options);
+        if (feed == Feed::kConvertAll) {
+            stream.ConvertAll(
+                input.size(),
+                [&](char* buffer, std::size_t bytes, std::uint64_t offset) {
+                    const std::size_t n = std::min({bytes, pieceBytes, input.size() - offset});
+                    input.copy(buffer, n, offset);
+                    return n;
+                },
+                [&](std::string_view output) { run.output += output; });
+            return run;
+        }
         for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
             stream.Write(input.substr(at, std::min(pieceBytes, input.size() - at)), run.output);
         }

@@ -41,10 +41,18 @@ std::string WholeText(Format from, const std::string& input, Format to) {
 }
 
 std::string Streamed(Format from, const std::string& input, Format to, std::size_t blockBytes,
-                     int jobs, std::size_t pieceBytes = 0) {
-    const test::StreamRun run = test::RunStream(from, input, to, blockBytes, jobs, {}, pieceBytes);
+                     int jobs, std::size_t pieceBytes = 0, test::Feed feed = test::Feed::kWrite) {
+    const test::StreamRun run =
+        test::RunStream(from, input, to, blockBytes, jobs, {}, pieceBytes, feed);
     EXPECT_EQ(run.error, "");
     return run.output;
+}
+
+// The same with the input read at any offset by the converting threads.
+std::string ReadAtOffsets(Format from, const std::string& input, Format to, std::size_t blockBytes,
+                          int jobs, std::size_t readBytes = 0) {
+    return Streamed(from, input, to, blockBytes, jobs, readBytes ? readBytes : input.size() + 1,
+                    test::Feed::kConvertAll);
 }
 
 // The dictionary's first words, ten to a line, as UNICODE text.
@@ -91,6 +99,9 @@ TEST(Streaming, EveryPairEqualsOneWholeTextConversion) {
             // Pieces that end anywhere, smaller and larger than the blocks.
             EXPECT_EQ(Streamed(from, input, to, 4096, 1, 997), whole);
             EXPECT_EQ(Streamed(from, input, to, 1000, 3, 7919), whole);
+            EXPECT_EQ(ReadAtOffsets(from, input, to, 1000, 4), whole);
+            EXPECT_EQ(ReadAtOffsets(from, input, to, 4096, 1, 997), whole);
+            EXPECT_EQ(ReadAtOffsets(from, input, to, 5000, 3, 331), whole);
         }
     }
 }
@@ -132,6 +143,8 @@ TEST(Streaming, CutsAnywhereInsideSyllablesWordsQuotesAndControlRuns) {
                 EXPECT_EQ(Streamed(c.from, c.text, to, block, 1), whole) << "block " << block;
                 // Written a byte at a time into blocks of that size.
                 EXPECT_EQ(Streamed(c.from, c.text, to, block, 1, 1), whole) << "block " << block;
+                EXPECT_EQ(ReadAtOffsets(c.from, c.text, to, block, 3, 1), whole)
+                    << "block " << block;
             }
             EXPECT_EQ(Streamed(c.from, c.text, to, 3, 3), whole);
         }
@@ -147,6 +160,7 @@ TEST(Streaming, BrailleQuotationsStayOpenAcrossBlocks) {
     for (int jobs : {1, 2, 5}) {
         EXPECT_EQ(Streamed(Format::Zavuzoru, text, Format::Braille, 1, jobs), whole) << jobs;
         EXPECT_EQ(Streamed(Format::Zavuzoru, text, Format::Braille, 4, jobs, 1), whole) << jobs;
+        EXPECT_EQ(ReadAtOffsets(Format::Zavuzoru, text, Format::Braille, 1, jobs), whole) << jobs;
     }
 }
 
@@ -172,25 +186,77 @@ TEST(Streaming, BadInputIsReportedWithItsOffsetAfterTheGoodBlocks) {
         {Format::CollCode, "\n\xee\x99", 1, "invalid UTF-8 at byte offset 1", 1},
     };
     for (const auto& c : cases) {
-        api::StreamOptions options;
-        options.blockBytes = 1024;
-        options.jobs = c.jobs;
-        api::StreamConverter stream(c.from, Format::TvxCode, {}, options);
-        std::string out;
-        try {
-            for (char byte : c.text) stream.Write(std::string_view(&byte, 1), out);
-            stream.Finish(out);
-            ADD_FAILURE() << c.error;
-        } catch (const api::InputError& error) {
-            EXPECT_EQ(error.what(), c.error);
-            EXPECT_EQ(error.offset(), c.offset);
+        for (const bool readAtOffsets : {false, true}) {
+            SCOPED_TRACE(c.error + (readAtOffsets ? ", read at offsets" : ", written"));
+            api::StreamOptions options;
+            options.blockBytes = 1024;
+            options.jobs = c.jobs;
+            api::StreamConverter stream(c.from, Format::TvxCode, {}, options);
+            std::string out;
+            try {
+                if (readAtOffsets) {
+                    stream.ConvertAll(
+                        c.text.size(),
+                        [&](char* buffer, std::size_t bytes, std::uint64_t offset) {
+                            return c.text.copy(buffer, std::min<std::size_t>(bytes, 5), offset);
+                        },
+                        [&](std::string_view output) { out += output; });
+                } else {
+                    for (char byte : c.text) stream.Write(std::string_view(&byte, 1), out);
+                    stream.Finish(out);
+                }
+                ADD_FAILURE() << c.error;
+            } catch (const api::InputError& error) {
+                EXPECT_EQ(error.what(), c.error);
+                EXPECT_EQ(error.offset(), c.offset);
+            }
+            // What came before the block with the problem is out, and correct.
+            const std::size_t lineEnd = c.text.find('\n');
+            const std::string before =
+                lineEnd == std::string::npos ? "" : c.text.substr(0, lineEnd + 1);
+            EXPECT_EQ(out, WholeText(c.from, before, Format::TvxCode));
+            EXPECT_THROW(stream.Finish(out), std::logic_error);
         }
-        // What came before the block with the problem is out, and correct.
-        const std::size_t lineEnd = c.text.find('\n');
-        const std::string before =
-            lineEnd == std::string::npos ? "" : c.text.substr(0, lineEnd + 1);
-        EXPECT_EQ(out, WholeText(c.from, before, Format::TvxCode));
-        EXPECT_THROW(stream.Finish(out), std::logic_error);
+    }
+}
+
+// ConvertAll takes the whole input or nothing: not after Write, not twice,
+// and an input shorter than its size is an error, not a short output.
+TEST(Streaming, ConvertAllTakesTheWholeInputOnce) {
+    const std::string text = "ka ga\nna\n";
+    const auto readText = [&](char* buffer, std::size_t bytes, std::uint64_t offset) {
+        return text.copy(buffer, bytes, offset);
+    };
+    for (const int jobs : {1, 3}) {
+        api::StreamOptions options;
+        options.jobs = jobs;
+        std::string out;
+        {
+            api::StreamConverter stream(Format::Zavuzoru, Format::Unicode, {}, options);
+            stream.ConvertAll(text.size(), readText, [&](std::string_view o) { out += o; });
+            EXPECT_EQ(out, WholeText(Format::Zavuzoru, text, Format::Unicode));
+            EXPECT_EQ(stream.consumed(), text.size());
+            EXPECT_THROW(stream.ConvertAll(text.size(), readText, [](std::string_view) {}),
+                         std::logic_error);
+            EXPECT_THROW(stream.Write("ka", out), std::logic_error);
+        }
+        {
+            api::StreamConverter stream(Format::Zavuzoru, Format::Unicode, {}, options);
+            stream.Write("ka", out);
+            EXPECT_THROW(stream.ConvertAll(text.size(), readText, [](std::string_view) {}),
+                         std::logic_error);
+        }
+        {
+            api::StreamConverter stream(Format::Zavuzoru, Format::Unicode, {}, options);
+            try {
+                stream.ConvertAll(text.size() + 100, readText, [](std::string_view) {});
+                ADD_FAILURE() << "a short input was taken";
+            } catch (const std::runtime_error& error) {
+                EXPECT_NE(std::string(error.what()).find("ended at byte offset 9,"),
+                          std::string::npos)
+                    << error.what();
+            }
+        }
     }
 }
 

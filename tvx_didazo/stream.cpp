@@ -114,7 +114,56 @@ using Worker = tvx::ConversionStorage;
 struct Block {
     std::string text;  // the block's own copy, when it is converted on another thread
     std::uint64_t offset = 0;
+    std::uint64_t length = 0;  // read by the converting thread when `text` is not given
 };
+
+// Reads `bytes` of the input at `offset`, which it is to hold.
+void ReadExactly(const StreamConverter::ReadAt& readAt, char* buffer, std::size_t bytes,
+                 std::uint64_t offset) {
+    std::size_t got = 0;
+    while (got < bytes) {
+        const std::size_t read = readAt(buffer + got, bytes - got, offset + got);
+        if (read == 0) {
+            throw std::runtime_error("tvx_didazo: the input ended at byte offset " +
+                                     std::to_string(offset + got) + ", short of its size");
+        }
+        got += read;
+    }
+}
+
+// The first cut at or after byte `at` (at least 1) of an input of `size`
+// bytes read through `readAt`, or `size`: the first line end if one comes
+// within a window, else, in a longer line, the first cut of any kind. It
+// depends on the text alone, not on where the blocks before it were cut.
+std::uint64_t NextCut(Format from, const StreamConverter::ReadAt& readAt, std::uint64_t size,
+                      std::uint64_t at, std::string& window) {
+    constexpr std::size_t kWindow = 4096;
+    // What a cut after a space reads of the text after it (SpaceCutHolds).
+    constexpr std::size_t kLookahead = 64;
+    bool first = true;
+    while (at < size) {
+        // From the byte before the first cut looked at.
+        const std::uint64_t start = at - 1;
+        const auto length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size - start));
+        window.resize(length);
+        ReadExactly(readAt, window.data(), length, start);
+        const bool toEnd = start + length == size;
+        const std::string_view text(window);
+        if (first) {
+            const std::size_t lineEnd = text.find('\n');
+            if (lineEnd != std::string_view::npos) return start + lineEnd + 1;
+            first = false;
+        }
+        const std::size_t last = toEnd ? length : length - kLookahead;
+        for (std::size_t cut = 1; cut <= last; ++cut) {
+            if (IsStreamCut(from, text, cut)) return start + cut;
+        }
+        if (toEnd) break;
+        at = start + last + 1;
+    }
+    return size;
+}
 
 // The output of one block. A Braille block converted before the blocks ahead
 // of it are (on another thread) is written both ways, with a quotation
@@ -297,6 +346,9 @@ struct StreamConverter::State {
     std::size_t resumeAt = 0;  // FindBlockEnd's scan position in `pending`
     bool quoteOpen = false;    // the Braille writer's state after the output given
     bool failed = false;
+    bool usedUp = false;  // ConvertAll has run
+    // In ConvertAll: how the converting threads read their blocks.
+    const ReadAt* readAt = nullptr;
     ForeignLoss loss;
     Worker worker;  // one thread's
 
@@ -342,6 +394,9 @@ struct StreamConverter::State {
 
     void WorkerLoop() {
         Worker own;
+        // The blocks this thread reads itself, one after the other.
+        std::unique_ptr<char[]> input;
+        std::size_t inputCapacity = 0;
         while (true) {
             std::shared_ptr<Slot> slot;
             std::string storage;
@@ -355,8 +410,18 @@ struct StreamConverter::State {
             }
             BlockOutput result;
             try {
-                result = ConvertBlock(store(), from, to, slot->block.text, slot->block.offset, own,
-                                      nullptr, nullptr, std::move(storage));
+                std::string_view text = slot->block.text;
+                if (readAt) {
+                    const auto length = static_cast<std::size_t>(slot->block.length);
+                    if (length > inputCapacity) {
+                        input.reset(new char[length]);
+                        inputCapacity = length;
+                    }
+                    ReadExactly(*readAt, input.get(), length, slot->block.offset);
+                    text = std::string_view(input.get(), length);
+                }
+                result = ConvertBlock(store(), from, to, text, slot->block.offset, own, nullptr,
+                                      nullptr, std::move(storage));
             } catch (...) {
                 result.error = std::current_exception();
             }
@@ -422,6 +487,7 @@ struct StreamConverter::State {
             window.pop_front();
         }
         Emit(head->result, out);
+        if (readAt) taken = head->block.offset + head->block.length;
         return true;
     }
 
@@ -521,6 +587,43 @@ struct StreamConverter::State {
 
     void Guard() const {
         if (failed) throw std::logic_error("tvx_didazo: StreamConverter used after an error");
+        if (usedUp) throw std::logic_error("tvx_didazo: StreamConverter used after ConvertAll");
+    }
+
+    // ConvertAll on several threads: this thread finds the cuts and gives
+    // out the output; the converting threads read and convert the blocks.
+    void ConvertInParallel(std::uint64_t size, const ReadAt& read, const Sink& write) {
+        readAt = &read;
+        for (int i = 0; i < jobs; ++i) threads.emplace_back([this] { WorkerLoop(); });
+        std::string out;
+        const auto giveOut = [&] {
+            if (out.empty()) return;
+            write(out);
+            out.clear();
+        };
+        const std::size_t maxInFlight = std::size_t(jobs) + 2;
+        std::string cutWindow;
+        std::uint64_t start = 0;
+        while (start < size) {
+            while (InFlight() >= maxInFlight) {
+                EmitHead(out, true);
+                giveOut();
+            }
+            const std::uint64_t end = NextCut(from, read, size, start + blockBytes, cutWindow);
+            auto slot = std::make_shared<Slot>();
+            slot->block.offset = start;
+            slot->block.length = end - start;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                window.push_back(slot);
+                queue.push_back(slot);
+            }
+            workWaiting.notify_one();
+            start = end;
+            while (EmitHead(out, false)) giveOut();
+        }
+        while (EmitHead(out, true)) giveOut();
+        StopThreads();
     }
 };
 
@@ -574,6 +677,38 @@ void StreamConverter::Finish(std::string& out) {
         while (state.EmitHead(out, true)) {
         }
         state.StopThreads();
+    } catch (...) {
+        state.failed = true;
+        state.StopThreads();
+        throw;
+    }
+}
+
+void StreamConverter::ConvertAll(std::uint64_t size, const ReadAt& readAt, const Sink& write) {
+    State& state = *state_;
+    state.Guard();
+    if (state.taken != 0) throw std::logic_error("tvx_didazo: ConvertAll after Write");
+    try {
+        if (state.jobs > 1) {
+            state.ConvertInParallel(size, readAt, write);
+        } else {
+            // On one thread the blocks are read and converted in turn.
+            std::string out;
+            const std::size_t piece = std::max<std::size_t>(state.blockBytes, 4096);
+            const std::unique_ptr<char[]> buffer(new char[piece]);
+            for (std::uint64_t at = 0; at < size;) {
+                const auto bytes =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(piece, size - at));
+                ReadExactly(readAt, buffer.get(), bytes, at);
+                Write(std::string_view(buffer.get(), bytes), out);
+                if (!out.empty()) write(out);
+                out.clear();
+                at += bytes;
+            }
+            Finish(out);
+            if (!out.empty()) write(out);
+        }
+        state.usedUp = true;
     } catch (...) {
         state.failed = true;
         state.StopThreads();
