@@ -1,6 +1,6 @@
 // The C++ API's streamed conversion against one whole-text conversion, for
 // every pair of formats, any text, any block size, piece size and thread
-// count.
+// count, written in pieces or read at offsets by the converting threads.
 //
 // Input: [from] [to] [block size] [threads] text...
 // The text is bytes for a narrow input format; for a wide one the bytes are
@@ -11,6 +11,7 @@
 // and Nemeth Braille: the streamed output and the count of foreign text not
 // carried are those of one whole-text conversion, wherever the blocks and the
 // pieces written are cut; bad input is refused at the offset CheckInput gives.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,18 +62,30 @@ struct Run {
     std::optional<std::uint64_t> errorOffset;
 };
 
+// Written in pieces of `pieceBytes`, or with `readAtOffsets` read by the
+// converter (ConvertAll) in reads of at most that many bytes.
 Run Streamed(Format from, const std::string& input, Format to, std::size_t blockBytes,
-             std::size_t pieceBytes, int jobs, const api::Properties& properties) {
+             std::size_t pieceBytes, int jobs, const api::Properties& properties,
+             bool readAtOffsets) {
     api::StreamOptions options;
     options.blockBytes = blockBytes;
     options.jobs = jobs;
     api::StreamConverter stream(from, to, properties, options);
     Run run;
     try {
-        for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
-            stream.Write(std::string_view(input).substr(at, pieceBytes), run.output);
+        if (readAtOffsets) {
+            stream.ConvertAll(
+                input.size(),
+                [&](char* buffer, std::size_t bytes, std::uint64_t offset) {
+                    return input.copy(buffer, std::min(bytes, pieceBytes), offset);
+                },
+                [&](std::string_view output) { run.output += output; });
+        } else {
+            for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
+                stream.Write(std::string_view(input).substr(at, pieceBytes), run.output);
+            }
+            stream.Finish(run.output);
         }
-        stream.Finish(run.output);
         run.lost = stream.loss().count;
     } catch (const api::InputError& error) {
         run.errorOffset = error.offset();
@@ -136,12 +149,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 " block " + std::to_string(blockBytes) + " pieces " +
                                 std::to_string(pieceBytes) + " threads " + std::to_string(jobs) +
                                 " properties " + std::to_string(threadsByte / 6 % 8);
-    const Run run = Streamed(from, input, to, blockBytes, pieceBytes, jobs, properties);
     const std::optional<std::uint64_t> bad = CheckedOffset(from, input);
-    TVX_FUZZ_CHECK(run.errorOffset == bad, context);
-    if (bad) return 0;
-    const WholeRun whole = Whole(from, input, to, properties);
-    TVX_FUZZ_CHECK(run.output == whole.output, context);
-    TVX_FUZZ_CHECK(run.lost == whole.lost, context);
+    std::optional<WholeRun> whole;
+    for (const bool readAtOffsets : {false, true}) {
+        const Run run =
+            Streamed(from, input, to, blockBytes, pieceBytes, jobs, properties, readAtOffsets);
+        const std::string how = context + (readAtOffsets ? " read at offsets" : " written");
+        TVX_FUZZ_CHECK(run.errorOffset == bad, how);
+        if (bad) continue;
+        if (!whole) whole = Whole(from, input, to, properties);
+        TVX_FUZZ_CHECK(run.output == whole->output, how);
+        TVX_FUZZ_CHECK(run.lost == whole->lost, how);
+    }
     return 0;
 }
