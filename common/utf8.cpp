@@ -159,7 +159,24 @@ constexpr std::size_t kBlock = 64;
 
 }  // namespace
 
-bool ValidateUtf8(std::string_view text, Utf8Error& error) {
+// On x86-64 Linux the block check is also compiled for AVX2, which the
+// loader picks where the processor has it. Not under the sanitizers, whose
+// run-time starts after the loader chooses.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TVX_NO_TARGET_CLONES
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TVX_NO_TARGET_CLONES
+#endif
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(TVX_NO_TARGET_CLONES)
+#define TVX_WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TVX_WIDE_VECTOR_CLONES
+#endif
+
+TVX_WIDE_VECTOR_CLONES bool ValidateUtf8(std::string_view text, Utf8Error& error) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
