@@ -22,8 +22,9 @@
 //   reached there and from a fresh one (units consumed, output, dropped,
 //   state after), and so does the ANSI writer's on the text as TVXCODE;
 // - the pair-indexed loops of the ZAVUZORU, INSCRIPT, TVXKBD, ISO15919_ANSI
-//   and ISO15919 readers and of the normaliser give what the driver loop
-//   over the reference step gives, with room and with too little;
+//   and ISO15919 readers and of the normaliser, and the ANSI reader's runs
+//   of compiled steps, give what the driver loop over the reference step
+//   gives, with room and with too little;
 // - the text read as TVXCODE goes through every compiled writer and its
 //   reference (the driver loop over the writer's step; for Braille the
 //   word step, under the options the first byte picks), at a capacity that
@@ -190,9 +191,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TVX_FUZZ_CHECK(compiled.view() == reference.view() && kind == referenceKind, context);
     }
 
-    // The pair-indexed loops, with room and with too little.
+    // The pair-indexed loops, and the ANSI reader's runs of compiled steps,
+    // with room and with too little.
     const int room = 4 * static_cast<int>(keys.size()) + 8;
     for (const int capacity : {room, static_cast<int>(keys.size() / 2)}) {
+        CheckText(
+            keys, capacity,
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                return module.glyph.ReadText(t, l, o, c);
+            },
+            [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                tvx::Tel_TvxCode_Glyph::ReadState state;
+                return tvx::RunDriver(
+                    t, l, o, c,
+                    [&](const unsigned char* at, tvx::Piece<unsigned char>& piece) {
+                        return module.glyph.ReadPieceReference(state, at, piece);
+                    },
+                    [&](tvx::Piece<unsigned char>& piece) {
+                        if (state.pendingAccent) piece.push(state.pendingAccent);
+                    });
+            },
+            context);
         CheckText(
             keys, capacity,
             [&](const unsigned char* t, int l, unsigned char* o, int c) {

@@ -536,34 +536,40 @@ std::string TextOf(const std::vector<unsigned char>& out, int capacity) {
     return std::string(reinterpret_cast<const char*>(out.data()));
 }
 
+// The ANSI reader's whole-text run against the driver loop over the
+// reference step, foreign text kept.
+void CheckAnsiRead(const Bytes& glyphs, int length, int capacity) {
+    const Tel_TvxCode_Glyph& glyph = Module().glyph;
+    std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+    std::vector<unsigned char> reference(out);
+    ForeignText foreign;
+    ForeignText referenceForeign;
+    const int consumed = glyph.ReadText(glyphs.c_str(), length, out.data(), capacity, &foreign);
+    ReadState state;
+    const int referenceConsumed = RunDriver(
+        glyphs.c_str(), length, reference.data(), capacity,
+        [&](const unsigned char* at, Piece<unsigned char>& piece) {
+            return glyph.ReadPieceReference(state, at, piece);
+        },
+        [&](Piece<unsigned char>& piece) {
+            if (state.pendingAccent) piece.push(state.pendingAccent);
+        },
+        &referenceForeign);
+    ASSERT_EQ(consumed, referenceConsumed) << "capacity " << capacity;
+    ASSERT_EQ(TextOf(out, capacity), TextOf(reference, capacity)) << "capacity " << capacity;
+    ASSERT_EQ(out[std::size_t(capacity)], 0xAA);
+    ASSERT_EQ(foreign.chars().size(), referenceForeign.chars().size()) << "capacity " << capacity;
+    for (std::size_t i = 0; i < foreign.chars().size(); ++i) {
+        ASSERT_EQ(foreign.chars()[i].offset, referenceForeign.chars()[i].offset);
+        ASSERT_EQ(foreign.Text(foreign.chars()[i]),
+                  referenceForeign.Text(referenceForeign.chars()[i]));
+    }
+}
+
 TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriver) {
     const Tel_TvxCode_Glyph& glyph = Module().glyph;
-    auto checkRead = [&](const Bytes& glyphs, int length, int capacity) {
-        std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
-        std::vector<unsigned char> reference(out);
-        ForeignText foreign;
-        ForeignText referenceForeign;
-        const int consumed = glyph.ReadText(glyphs.c_str(), length, out.data(), capacity, &foreign);
-        ReadState state;
-        const int referenceConsumed = RunDriver(
-            glyphs.c_str(), length, reference.data(), capacity,
-            [&](const unsigned char* at, Piece<unsigned char>& piece) {
-                return glyph.ReadPieceReference(state, at, piece);
-            },
-            [&](Piece<unsigned char>& piece) {
-                if (state.pendingAccent) piece.push(state.pendingAccent);
-            },
-            &referenceForeign);
-        ASSERT_EQ(consumed, referenceConsumed) << "capacity " << capacity;
-        ASSERT_EQ(TextOf(out, capacity), TextOf(reference, capacity)) << "capacity " << capacity;
-        ASSERT_EQ(out[std::size_t(capacity)], 0xAA);
-        ASSERT_EQ(foreign.chars().size(), referenceForeign.chars().size())
-            << "capacity " << capacity;
-        for (std::size_t i = 0; i < foreign.chars().size(); ++i) {
-            ASSERT_EQ(foreign.chars()[i].offset, referenceForeign.chars()[i].offset);
-            ASSERT_EQ(foreign.Text(foreign.chars()[i]),
-                      referenceForeign.Text(referenceForeign.chars()[i]));
-        }
+    auto checkRead = [](const Bytes& glyphs, int length, int capacity) {
+        CheckAnsiRead(glyphs, length, capacity);
     };
     auto checkWrite = [&](const Bytes& code, int length, int capacity) {
         std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
@@ -597,6 +603,74 @@ TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriver) {
     const int size = static_cast<int>(glyphs.size() + code.size()) * 4 + 16;
     checkRead(glyphs, -1, size);
     checkWrite(code, -1, size);
+}
+
+// The reader's run takes several pieces in one step and reads on after a
+// walk through the glyph strings, so every string the tables draw is read
+// in a run before every kind of byte that may follow it: another string,
+// a vattu, a marker, a vowel sign, a symbol, a control byte, a byte that
+// starts nothing, the end; and random texts of the bytes around them.
+TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriverAfterEveryGlyphString) {
+    // The glyph strings of every syllable, vowelless head and vowel: the
+    // writer's glyphs of each head with each vowel and alone, and of each
+    // independent vowel.
+    std::vector<Bytes> strings;
+    const Tel_TvxCode_Glyph& glyph = Module().glyph;
+    auto draw = [&](const Bytes& code) {
+        std::vector<unsigned char> out(256, 0);
+        glyph.WriteText(code.c_str(), -1, out.data(), int(out.size()));
+        Bytes drawn(out.data());
+        drawn.erase(std::remove(drawn.begin(), drawn.end(), Tel_TvxCode_Glyph::kMarkerFE),
+                    drawn.end());
+        if (!drawn.empty()) strings.push_back(drawn);
+    };
+    std::vector<Bytes> heads = {{KA, SSA}};
+    for (unsigned head = KA; head <= HA; ++head) {
+        heads.push_back({static_cast<unsigned char>(head)});
+        heads.push_back({static_cast<unsigned char>(head), NUKTA});
+    }
+    for (const Bytes& head : heads) {
+        draw(head);
+        for (unsigned vowel = A; vowel <= AU; ++vowel) {
+            draw(head + Bytes{static_cast<unsigned char>(vowel)});
+        }
+    }
+    for (unsigned vowel = A; vowel <= AU; ++vowel) draw({static_cast<unsigned char>(vowel)});
+    std::sort(strings.begin(), strings.end());
+    strings.erase(std::unique(strings.begin(), strings.end()), strings.end());
+    const Bytes followers[] = {
+        {},           {0x4F, 0xB5}, {0xB6, 0x54}, {0xE5, 0xFE}, {0xF1, 0xFE, 0xC5},
+        {0xFE, 0x20}, {0xFD},       {0xC5},       {0xC6},       {0xC0, 0x20},
+        {0x20, 0x43}, {0x41, 0x20}, {0x2C},       {0x85, 0x4F}, {0x0A, 0x4F},
+        {0x99},       {0xCC, 0x68}, {0xB9},       {0xB3, 0xE9}, {0x42, 0x42},
+    };
+    const int capacity = 128;
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        const Bytes& first = strings[i];
+        for (const Bytes& after : followers) {
+            const Bytes text = first + after;
+            CheckAnsiRead(text, -1, capacity);
+            CheckAnsiRead(Bytes{0x43} + text + Bytes{0x20} + text, -1, capacity);
+            // Then the same string or the next one, cut at each length.
+            for (const Bytes& second : {first, strings[(i + 1) % strings.size()]}) {
+                for (std::size_t cut = 0; cut <= second.size(); ++cut) {
+                    CheckAnsiRead(text + second.substr(0, cut), -1, capacity);
+                }
+            }
+            if (::testing::Test::HasFailure()) FAIL() << "after " << ::testing::PrintToString(text);
+        }
+    }
+    // Random texts of the strings' bytes and the followers'.
+    std::vector<unsigned char> alphabet;
+    for (const Bytes& text : strings) alphabet.insert(alphabet.end(), text.begin(), text.end());
+    for (const Bytes& text : followers) alphabet.insert(alphabet.end(), text.begin(), text.end());
+    std::sort(alphabet.begin(), alphabet.end());
+    alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
+    std::mt19937 random(20261224);
+    for (int i = 0; i < 100000 && !::testing::Test::HasFailure(); ++i) {
+        const Bytes text = RandomString(random, alphabet, 24);
+        CheckAnsiRead(text, -1, 4 * int(text.size()) + 80);
+    }
 }
 
 // The readers' pair-indexed loops against the driver loop over their

@@ -1568,6 +1568,9 @@ struct Tel_TvxCode_Glyph::CompiledReader {
     // vattu or a vowel sign that the writer put after the vattus.
     std::array<bool, 256> continuesCluster{};
     std::array<unsigned char, 256> symbolCode{};  // 0: left to the reference
+    // The code of a byte that is a symbol piece of one byte, else 0: the
+    // symbol after a letter is found with one read.
+    std::array<unsigned char, 256> symbolPiece{};
 };
 
 std::unique_ptr<const Tel_TvxCode_Glyph::CompiledWriter> Tel_TvxCode_Glyph::CompileWriter() const {
@@ -1798,6 +1801,12 @@ std::unique_ptr<const Tel_TvxCode_Glyph::CompiledReader> Tel_TvxCode_Glyph::Comp
     for (std::size_t node = 1; node < children.size(); ++node) {
         const std::uint16_t state = stateOf[node];
         r.units[state] = unitOf(strings[node]);
+        // A walk that ends past its unit is left to the reference: the
+        // compiled step takes the walk's depth for the bytes consumed.
+        Unit& unit = r.units[state];
+        if (unit.kind == Unit::kLetter && unit.consumed != strings[node].size()) {
+            unit.kind = Unit::kByReference;
+        }
         if (state > r.lastInner) continue;
         for (int byte = 0; byte < 256; ++byte) {
             if (const std::uint16_t child = children[node][byte]) {
@@ -1827,6 +1836,10 @@ std::unique_ptr<const Tel_TvxCode_Glyph::CompiledReader> Tel_TvxCode_Glyph::Comp
         unit.code.Assign(ByteView(&symbol, 1));
         r.root[byte] = static_cast<std::uint16_t>(r.units.size());
         r.units.push_back(unit);
+    }
+    for (int byte = 1; byte < 256; ++byte) {
+        const Unit& unit = r.units[r.root[byte]];
+        if (unit.kind == Unit::kSymbol) r.symbolPiece[byte] = unit.code.units[0];
     }
     r.pairs.assign(std::size_t(256) << CompiledReader::kClassShift, 0);
     for (int byte = 0; byte < 256; ++byte) {
@@ -2046,9 +2059,10 @@ int Tel_TvxCode_Glyph::ReadFast(const CompiledReader& r, ReadState& state,
         produced = 0;
         return 1;
     }
-    // The walk's depth is known before the unit is read; the bytes
-    // consumed, read from the unit, usually equal it, so the next piece need
-    // not wait for that read.
+    // The unit's glyphs end where the walk ends (a unit that ends before is
+    // left to the reference), so the next piece starts at the walk's depth
+    // and need not wait for the unit's read: with the walk's branches
+    // predicted, the processor is on to it at once.
     // The first three steps are taken without branches, whose outcome the
     // processor would often mispredict: the pair table is 0 after a first
     // byte without children, and a leaf reads block 0 of the next table,
@@ -2110,8 +2124,9 @@ int Tel_TvxCode_Glyph::ReadFast(const CompiledReader& r, ReadState& state,
     to += (unit.kind == Unit::kLetter) & state.previousUnitDead;
     std::memcpy(to, unit.code.units, ShortText::kCapacity);
     int index = depth;
-    if (unit.consumed != depth) index = unit.consumed;
-    if (unit.cluster && r.continuesCluster[glyphs[index]]) {
+    // The byte's test first: it is known as soon as the walk is, the
+    // unit's kind only after the unit's read.
+    if (r.continuesCluster[glyphs[index]] && unit.cluster) {
         // Vattus, markers or a vowel sign follow the head.
         to += unit.headLength;
         unsigned char vowel = unit.dead ? 0 : unit.code.units[unit.headLength];
@@ -2145,9 +2160,8 @@ int Tel_TvxCode_Glyph::ReadFast(const CompiledReader& r, ReadState& state,
     // The symbol after it, mostly the space between words, as its own
     // piece would give it.
     if (end != nullptr && glyphs + index < end) {
-        const Unit& after = r.units[r.root[glyphs[index]]];
-        if (after.kind == Unit::kSymbol) {
-            *to++ = after.code.units[0];
+        if (const unsigned char symbol = r.symbolPiece[glyphs[index]]) {
+            *to++ = symbol;
             ++index;
             dead = false;
         }
