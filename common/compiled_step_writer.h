@@ -108,7 +108,32 @@ class CompiledStepWriter {
     };
     std::vector<Utf8Text> utf8_;
     bool utf8Whole_ = false;  // no entry's text holds a surrogate
+
+    // WriteUtf8's own table, by the step's first code and the class of the
+    // code after it: the UTF-8 of a step that consumes that one code, in a
+    // slot of a fixed size with its length, so that the step is one read
+    // and one copy of the whole slot. The classes join next codes that no
+    // first code tells apart, so the table stays small enough to stay in
+    // the cache.
+    static constexpr std::uint8_t kEntryStep = 0xFF;
+    struct Utf8Slot {
+        char bytes[15]{};
+        std::uint8_t length = kEntryStep;  // kEntryStep: the entry's step
+    };
+    static_assert(sizeof(Utf8Slot) == 16);
+    std::vector<Utf8Slot> utf8Slots_;
+    std::array<unsigned char, 256> utf8Class_{};
+    int utf8Shift_ = 0;
+    // Per first code: no row starts with it, so a control code is copied
+    // as the start of a run (StepFallback).
+    std::array<bool, 256> rowless_{};
     void MakeUtf8();
+    void MakeUtf8Slots();
+    Utf8Slot Utf8SlotOf(unsigned char first, unsigned char next) const;
+    // A step through the entries (or the reference step) at `at`, its UTF-8
+    // written at `o`: the codes consumed, 0 when it writes a surrogate.
+    template <class Step>
+    int Utf8EntryStep(const unsigned char* at, char*& o, Step&& step) const;
 };
 
 template <class Out>
@@ -141,6 +166,71 @@ void CompiledStepWriter<Out>::MakeUtf8() {
             }
         }
     }
+    MakeUtf8Slots();
+}
+
+template <class Out>
+typename CompiledStepWriter<Out>::Utf8Slot CompiledStepWriter<Out>::Utf8SlotOf(
+    unsigned char first, unsigned char next) const {
+    const Dispatch& dispatch = dispatch_[first];
+    const std::size_t index = dispatch.entry + (nextClass_[next] & dispatch.nextMask);
+    const Entry& entry = entries_[index];
+    const Utf8Text& text = utf8_[index];
+    Utf8Slot slot;
+    if (entry.kind == kWriteOne && text.length <= sizeof slot.bytes) {
+        std::memcpy(slot.bytes, text.bytes, text.length);
+        slot.length = text.length;
+    } else if (entry.kind == kByReference && first != 0 && first < 32 && rowless_[first] &&
+               (next == 0 || next >= 32)) {
+        // A run of one control code.
+        slot.bytes[0] = static_cast<char>(first);
+        slot.length = 1;
+    }
+    return slot;
+}
+
+template <class Out>
+void CompiledStepWriter<Out>::MakeUtf8Slots() {
+    utf8Slots_.clear();
+    if (!utf8Whole_) return;
+    // The first codes whose slot may depend on the code after them.
+    std::vector<unsigned char> byNext;
+    for (int first = 1; first < kCodes; ++first) {
+        if (dispatch_[std::size_t(first)].nextMask != 0 || (first < 32 && rowless_[first])) {
+            byNext.push_back(static_cast<unsigned char>(first));
+        }
+    }
+    // columns[next][k]: the slot of byNext[k] before `next`.
+    std::vector<Utf8Slot> columns(kCodes * byNext.size());
+    for (int next = 0; next < kCodes; ++next) {
+        for (std::size_t k = 0; k < byNext.size(); ++k) {
+            columns[std::size_t(next) * byNext.size() + k] =
+                Utf8SlotOf(byNext[k], static_cast<unsigned char>(next));
+        }
+    }
+    const auto sameColumn = [&](int a, int b) {
+        const std::size_t size = byNext.size() * sizeof(Utf8Slot);
+        return size == 0 || std::memcmp(&columns[std::size_t(a) * byNext.size()],
+                                        &columns[std::size_t(b) * byNext.size()], size) == 0;
+    };
+    std::vector<int> representatives;
+    for (int next = 0; next < kCodes; ++next) {
+        std::size_t found = 0;
+        while (found < representatives.size() && !sameColumn(next, representatives[found])) {
+            ++found;
+        }
+        if (found == representatives.size()) representatives.push_back(next);
+        utf8Class_[std::size_t(next)] = static_cast<unsigned char>(found);
+    }
+    utf8Shift_ = 0;
+    while ((std::size_t(1) << utf8Shift_) < representatives.size()) ++utf8Shift_;
+    utf8Slots_.assign(std::size_t(kCodes) << utf8Shift_, Utf8Slot{});
+    for (int first = 1; first < kCodes; ++first) {
+        for (std::size_t c = 0; c < representatives.size(); ++c) {
+            utf8Slots_[(std::size_t(first) << utf8Shift_) | c] = Utf8SlotOf(
+                static_cast<unsigned char>(first), static_cast<unsigned char>(representatives[c]));
+        }
+    }
 }
 
 template <class Out>
@@ -158,6 +248,8 @@ void CompiledStepWriter<Out>::Compile(const Table& table, Rule rule) {
         int& longest = longestKey[key[0]];
         if (int(key.size()) > longest) longest = int(key.size());
     });
+    for (int first = 0; first < kCodes; ++first)
+        rowless_[std::size_t(first)] = longestKey[first] == 0;
     const auto setText = [](Entry& entry, std::basic_string_view<Out> text, char suffix) {
         const std::size_t length = text.size() + (suffix ? 2 : 0);
         if (length > std::size_t(kInlineUnits)) return false;
@@ -233,6 +325,7 @@ void CompiledStepWriter<Out>::Compile(const Table& table, Rule rule) {
 template <class Out>
 template <class Step>
 void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 256>& byStep) {
+    rowless_ = {};  // the step's own: its control codes are in its entries
     dispatch_.assign(kCodes, Dispatch{});
     entries_.assign(1, Entry{});  // entry 0: by reference
     suffixes_.clear();
@@ -350,72 +443,101 @@ int CompiledStepWriter<Out>::Write(const unsigned char* code, int length, Out* o
 
 template <class Out>
 template <class Step>
+int CompiledStepWriter<Out>::Utf8EntryStep(const unsigned char* at, char*& o, Step&& step) const {
+    const Dispatch& first = dispatch_[at[0]];
+    const std::size_t index = first.entry + (nextClass_[at[1]] & first.nextMask);
+    const Entry& entry = entries_[index];
+    if (entry.kind == kByReference) {
+        Piece<Out> piece;
+        const int consumed = step(at, piece);
+        for (int k = 0; k < piece.length(); ++k) {
+            const unsigned unit = static_cast<unsigned>(piece[k]);
+            if (unit - 0xD800 < 0x800) return 0;
+            if (unit < 0x80) {
+                *o++ = static_cast<char>(unit);
+            } else if (unit < 0x800) {
+                *o++ = static_cast<char>(0xC0 | (unit >> 6));
+                *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+            } else {
+                *o++ = static_cast<char>(0xE0 | (unit >> 12));
+                *o++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+            }
+        }
+        return consumed <= 0 ? 1 : consumed;
+    }
+    const Utf8Text& text = utf8_[index];
+    std::memcpy(o, text.bytes, sizeof text.bytes);
+    o += text.length;
+    int consumed = entry.consumed;
+    if (entry.kind == kWriteThenSuffix) {
+        if (const char suffix = suffixes_[std::size_t(entry.block) * kCodes + at[consumed]]) {
+            *o++ = ':';
+            *o++ = suffix;
+            ++consumed;
+        }
+    }
+    return consumed;
+}
+
+template <class Out>
+template <class Step>
 bool CompiledStepWriter<Out>::WriteUtf8(const unsigned char* code, int length, std::string& out,
                                         Step&& step) const {
     if (!utf8Whole_) return false;
     const std::size_t start = out.size();
-    const int n = EffectiveLength(code, length);
-    const Dispatch* dispatch = dispatch_.data();
-    const Entry* entries = entries_.data();
-    const Utf8Text* texts = utf8_.data();
-    // Written a chunk at a time into a buffer of the call's, then appended:
-    // an entry's bytes are copied whole, whatever their length.
+    const Utf8Slot* slots = utf8Slots_.data();
+    const unsigned char* classes = utf8Class_.data();
+    const int shift = utf8Shift_;
+    // Written a chunk at a time into a buffer of the call's, then appended.
+    // A run of slot steps is sized to the room left, so that it checks
+    // nothing but its count and its slots; a step through the entries has
+    // the room after the chunk. The terminator's slot ends a run, so the
+    // text is not measured first.
     constexpr std::size_t kChunk = 1 << 14;
     constexpr std::size_t kRoom = 3 * Piece<Out>::kCapacity + 2 * sizeof(Utf8Text);
+    constexpr std::size_t kLeastRun = 64;
     char chunk[kChunk + kRoom];
     char* o = chunk;
-    int position = 0;
-    while (position < n) {
-        if (std::size_t(o - chunk) >= kChunk) {
+    // The text measured by the C library, which reads it a word at a time.
+    const auto* text = reinterpret_cast<const char*>(code);
+    std::size_t n = 0;
+    if (length < 0) {
+        n = std::strlen(text);
+    } else {
+        const void* terminator = std::memchr(text, 0, std::size_t(length));
+        n = terminator ? std::size_t(static_cast<const char*>(terminator) - text)
+                       : std::size_t(length);
+    }
+    const unsigned char* at = code;
+    const unsigned char* const end = code + n;
+    while (at < end) {
+        std::size_t room = kChunk - std::size_t(o - chunk);
+        if (room < kLeastRun * sizeof(Utf8Slot)) {
             out.append(chunk, std::size_t(o - chunk));
             o = chunk;
+            room = kChunk;
         }
-        const unsigned char* at = code + position;
-        const Dispatch& first = dispatch[at[0]];
-        const std::size_t index = first.entry + (nextClass_[at[1]] & first.nextMask);
-        const Entry& entry = entries[index];
-        const Utf8Text& text = texts[index];
-        if (entry.kind == kWriteOne) [[likely]] {
-            std::memcpy(o, text.bytes, sizeof text.bytes);
-            o += text.length;
-            ++position;
-            continue;
+        const unsigned char* const stop =
+            at + std::min(std::size_t(end - at), room / sizeof(Utf8Slot));
+        while (at < stop) {
+            // The first code is not the terminator, so the next one is there to read.
+            const Utf8Slot& slot = slots[(std::size_t(at[0]) << shift) | classes[at[1]]];
+            const std::uint8_t bytes = slot.length;
+            if (bytes == kEntryStep) [[unlikely]]
+                break;
+            std::memcpy(o, &slot, sizeof slot);
+            o += bytes;
+            ++at;
         }
-        int consumed = entry.consumed;
-        if (entry.kind == kByReference) {
-            Piece<Out> piece;
-            consumed = step(at, piece);
-            if (consumed <= 0) consumed = 1;
-            for (int k = 0; k < piece.length(); ++k) {
-                const unsigned unit = static_cast<unsigned>(piece[k]);
-                if (unit - 0xD800 < 0x800) {
-                    out.resize(start);
-                    return false;
-                }
-                if (unit < 0x80) {
-                    *o++ = static_cast<char>(unit);
-                } else if (unit < 0x800) {
-                    *o++ = static_cast<char>(0xC0 | (unit >> 6));
-                    *o++ = static_cast<char>(0x80 | (unit & 0x3F));
-                } else {
-                    *o++ = static_cast<char>(0xE0 | (unit >> 12));
-                    *o++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                    *o++ = static_cast<char>(0x80 | (unit & 0x3F));
-                }
-            }
-        } else {
-            std::memcpy(o, text.bytes, sizeof text.bytes);
-            o += text.length;
-            if (entry.kind == kWriteThenSuffix) {
-                if (const char suffix =
-                        suffixes_[std::size_t(entry.block) * kCodes + at[consumed]]) {
-                    *o++ = ':';
-                    *o++ = suffix;
-                    ++consumed;
-                }
-            }
+        if (at == stop) continue;
+        const int consumed = Utf8EntryStep(at, o, step);
+        if (consumed == 0) {
+            out.resize(start);
+            return false;
         }
-        position += consumed;
+        // A step may consume codes past the declared length.
+        at = std::size_t(end - at) > std::size_t(consumed) ? at + consumed : end;
     }
     out.append(chunk, std::size_t(o - chunk));
     return true;
