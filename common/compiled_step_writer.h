@@ -491,15 +491,15 @@ bool CompiledStepWriter<Out>::WriteUtf8(const unsigned char* code, int length, s
     const int shift = utf8Shift_;
     // Written a chunk at a time into a buffer of the call's, then appended.
     // A run of slot steps is sized to the room left, so that it checks
-    // nothing but its count and its slots; a step through the entries has
-    // the room after the chunk. The terminator's slot ends a run, so the
-    // text is not measured first.
+    // nothing but its end and its slots; a step through the entries has the
+    // room after the chunk.
     constexpr std::size_t kChunk = 1 << 14;
     constexpr std::size_t kRoom = 3 * Piece<Out>::kCapacity + 2 * sizeof(Utf8Text);
     constexpr std::size_t kLeastRun = 64;
     char chunk[kChunk + kRoom];
     char* o = chunk;
-    // The text measured by the C library, which reads it a word at a time.
+    // Measured first by the C library, which reads a word at a time: the
+    // runs then need no look at the terminator.
     const auto* text = reinterpret_cast<const char*>(code);
     std::size_t n = 0;
     if (length < 0) {
@@ -512,12 +512,12 @@ bool CompiledStepWriter<Out>::WriteUtf8(const unsigned char* code, int length, s
     const unsigned char* at = code;
     const unsigned char* const end = code + n;
     while (at < end) {
-        std::size_t room = kChunk - std::size_t(o - chunk);
-        if (room < kLeastRun * sizeof(Utf8Slot)) {
+        // A step through the entries may have written past the chunk.
+        if (std::size_t(o - chunk) + kLeastRun * sizeof(Utf8Slot) > kChunk) {
             out.append(chunk, std::size_t(o - chunk));
             o = chunk;
-            room = kChunk;
         }
+        const std::size_t room = kChunk - std::size_t(o - chunk);
         const unsigned char* const stop =
             at + std::min(std::size_t(end - at), room / sizeof(Utf8Slot));
         while (at < stop) {
