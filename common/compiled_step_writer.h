@@ -30,6 +30,15 @@ namespace tvx {
 // the letter written after a colon (and the code consumed), or 0 for none.
 using SuffixRule = char (*)(unsigned char first, unsigned char next);
 
+// EffectiveLength of a TVXCODE text, measured by the C library, which reads
+// a word at a time: the writers' loops then need no look at the terminator.
+inline int CodeLength(const unsigned char* code, int declared) {
+    const auto* text = reinterpret_cast<const char*>(code);
+    if (declared < 0) return static_cast<int>(std::strlen(text));
+    const void* terminator = std::memchr(text, 0, std::size_t(declared));
+    return terminator ? static_cast<int>(static_cast<const char*>(terminator) - text) : declared;
+}
+
 template <class Out>
 class CompiledStepWriter {
   public:
@@ -109,27 +118,30 @@ class CompiledStepWriter {
     std::vector<Utf8Text> utf8_;
     bool utf8Whole_ = false;  // no entry's text holds a surrogate
 
-    // WriteUtf8's own table, by the step's first code and the class of the
-    // code after it: the UTF-8 of a step that consumes that one code, in a
-    // slot of a fixed size with its length, so that the step is one read
-    // and one copy of the whole slot. The classes join next codes that no
-    // first code tells apart, so the table stays small enough to stay in
-    // the cache.
+    // The loops' own tables, by the step's first code and the class of the
+    // code after it: the text of a step that consumes that one code, in a
+    // slot of a fixed size with its length, so that a step is one read and
+    // one copy of a known size. The classes join next codes that no first
+    // code tells apart, so the tables stay small enough to stay in the
+    // cache. Write's slots hold the units, WriteUtf8's the UTF-8.
     static constexpr std::uint8_t kEntryStep = 0xFF;
-    struct Utf8Slot {
+    struct Slot {
         char bytes[15]{};
-        std::uint8_t length = kEntryStep;  // kEntryStep: the entry's step
+        std::uint8_t length = kEntryStep;  // in units; kEntryStep: the entry's step
     };
-    static_assert(sizeof(Utf8Slot) == 16);
-    std::vector<Utf8Slot> utf8Slots_;
-    std::array<unsigned char, 256> utf8Class_{};
-    int utf8Shift_ = 0;
+    static_assert(sizeof(Slot) == 16);
+    static constexpr int kSlotUnits = int(sizeof(Slot::bytes) / sizeof(Out));
+    std::vector<Slot> writeSlots_;
+    std::vector<Slot> utf8Slots_;  // empty unless utf8Whole_
+    std::array<unsigned char, 256> slotClass_{};
+    std::array<std::uint32_t, 256> slotRow_{};  // per first code, where its slots start
     // Per first code: no row starts with it, so a control code is copied
     // as the start of a run (StepFallback).
     std::array<bool, 256> rowless_{};
     void MakeUtf8();
-    void MakeUtf8Slots();
-    Utf8Slot Utf8SlotOf(unsigned char first, unsigned char next) const;
+    void MakeSlots();
+    // The slot of a step at `first` before `next`: of its units, or its UTF-8.
+    Slot SlotOf(unsigned char first, unsigned char next, bool utf8) const;
     // A step through the entries (or the reference step) at `at`, its UTF-8
     // written at `o`: the codes consumed, 0 when it writes a surrogate.
     template <class Step>
@@ -166,33 +178,36 @@ void CompiledStepWriter<Out>::MakeUtf8() {
             }
         }
     }
-    MakeUtf8Slots();
 }
 
 template <class Out>
-typename CompiledStepWriter<Out>::Utf8Slot CompiledStepWriter<Out>::Utf8SlotOf(
-    unsigned char first, unsigned char next) const {
+typename CompiledStepWriter<Out>::Slot CompiledStepWriter<Out>::SlotOf(unsigned char first,
+                                                                       unsigned char next,
+                                                                       bool utf8) const {
     const Dispatch& dispatch = dispatch_[first];
     const std::size_t index = dispatch.entry + (nextClass_[next] & dispatch.nextMask);
     const Entry& entry = entries_[index];
-    const Utf8Text& text = utf8_[index];
-    Utf8Slot slot;
-    if (entry.kind == kWriteOne && text.length <= sizeof slot.bytes) {
-        std::memcpy(slot.bytes, text.bytes, text.length);
-        slot.length = text.length;
+    Slot slot;
+    if (entry.kind == kWriteOne) {
+        if (utf8 && utf8_[index].length <= sizeof slot.bytes) {
+            std::memcpy(slot.bytes, utf8_[index].bytes, utf8_[index].length);
+            slot.length = utf8_[index].length;
+        } else if (!utf8 && entry.length <= kSlotUnits) {
+            std::memcpy(slot.bytes, entry.text, entry.length * sizeof(Out));
+            slot.length = entry.length;
+        }
     } else if (entry.kind == kByReference && first != 0 && first < 32 && rowless_[first] &&
                (next == 0 || next >= 32)) {
         // A run of one control code.
-        slot.bytes[0] = static_cast<char>(first);
+        const Out unit = static_cast<Out>(first);
+        std::memcpy(slot.bytes, &unit, sizeof unit);
         slot.length = 1;
     }
     return slot;
 }
 
 template <class Out>
-void CompiledStepWriter<Out>::MakeUtf8Slots() {
-    utf8Slots_.clear();
-    if (!utf8Whole_) return;
+void CompiledStepWriter<Out>::MakeSlots() {
     // The first codes whose slot may depend on the code after them.
     std::vector<unsigned char> byNext;
     for (int first = 1; first < kCodes; ++first) {
@@ -200,18 +215,22 @@ void CompiledStepWriter<Out>::MakeUtf8Slots() {
             byNext.push_back(static_cast<unsigned char>(first));
         }
     }
-    // columns[next][k]: the slot of byNext[k] before `next`.
-    std::vector<Utf8Slot> columns(kCodes * byNext.size());
+    const int kinds = utf8Whole_ ? 2 : 1;
+    // columns[next]: the slots of each of byNext before `next`, of each kind.
+    const std::size_t height = byNext.size() * std::size_t(kinds);
+    std::vector<Slot> columns(kCodes * height);
     for (int next = 0; next < kCodes; ++next) {
-        for (std::size_t k = 0; k < byNext.size(); ++k) {
-            columns[std::size_t(next) * byNext.size() + k] =
-                Utf8SlotOf(byNext[k], static_cast<unsigned char>(next));
+        Slot* column = &columns[std::size_t(next) * height];
+        for (const unsigned char first : byNext) {
+            for (int kind = 0; kind < kinds; ++kind) {
+                *column++ = SlotOf(first, static_cast<unsigned char>(next), kind == 1);
+            }
         }
     }
     const auto sameColumn = [&](int a, int b) {
-        const std::size_t size = byNext.size() * sizeof(Utf8Slot);
-        return size == 0 || std::memcmp(&columns[std::size_t(a) * byNext.size()],
-                                        &columns[std::size_t(b) * byNext.size()], size) == 0;
+        return height == 0 ||
+               std::memcmp(&columns[std::size_t(a) * height], &columns[std::size_t(b) * height],
+                           height * sizeof(Slot)) == 0;
     };
     std::vector<int> representatives;
     for (int next = 0; next < kCodes; ++next) {
@@ -220,15 +239,21 @@ void CompiledStepWriter<Out>::MakeUtf8Slots() {
             ++found;
         }
         if (found == representatives.size()) representatives.push_back(next);
-        utf8Class_[std::size_t(next)] = static_cast<unsigned char>(found);
+        slotClass_[std::size_t(next)] = static_cast<unsigned char>(found);
     }
-    utf8Shift_ = 0;
-    while ((std::size_t(1) << utf8Shift_) < representatives.size()) ++utf8Shift_;
-    utf8Slots_.assign(std::size_t(kCodes) << utf8Shift_, Utf8Slot{});
+    const std::size_t classes = representatives.size();
+    utf8Slots_.assign(utf8Whole_ ? kCodes * classes : 0, Slot{});
+    writeSlots_.assign(kCodes * classes, Slot{});
+    for (int first = 0; first < kCodes; ++first) {
+        slotRow_[std::size_t(first)] = static_cast<std::uint32_t>(std::size_t(first) * classes);
+    }
     for (int first = 1; first < kCodes; ++first) {
-        for (std::size_t c = 0; c < representatives.size(); ++c) {
-            utf8Slots_[(std::size_t(first) << utf8Shift_) | c] = Utf8SlotOf(
-                static_cast<unsigned char>(first), static_cast<unsigned char>(representatives[c]));
+        for (std::size_t c = 0; c < classes; ++c) {
+            const std::size_t at = std::size_t(first) * classes + c;
+            const auto code = static_cast<unsigned char>(first);
+            const auto next = static_cast<unsigned char>(representatives[c]);
+            writeSlots_[at] = SlotOf(code, next, false);
+            if (utf8Whole_) utf8Slots_[at] = SlotOf(code, next, true);
         }
     }
 }
@@ -320,6 +345,7 @@ void CompiledStepWriter<Out>::Compile(const Table& table, Rule rule) {
         }
     }
     MakeUtf8();
+    MakeSlots();
 }
 
 template <class Out>
@@ -384,6 +410,7 @@ void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 2
         for (int next : representatives) entries_.push_back(table[at + std::size_t(next)]);
     }
     MakeUtf8();
+    MakeSlots();
 }
 
 template <class Out>
@@ -392,13 +419,52 @@ int CompiledStepWriter<Out>::Write(const unsigned char* code, int length, Out* o
                                    Step&& step) const {
     if (capacity <= 0) return 0;
     out[0] = 0;
-    const int n = EffectiveLength(code, length);
+    const int n = CodeLength(code, length);
     const Dispatch* dispatch = dispatch_.data();
     const Entry* entries = entries_.data();
+    const Slot* slots = writeSlots_.data();
+    const unsigned char* classes = slotClass_.data();
+    const std::uint32_t* rows = slotRow_.data();
     int position = 0;
     int written = 0;
     while (position < n) {
+        // A run of slot steps, sized to the room left so that it checks no
+        // room. A text of one or two units is copied as two: the unit after
+        // one is where the next text or the terminator goes.
+        const int run = std::min(n - position, (capacity - written - 1) / kSlotUnits);
         const unsigned char* at = code + position;
+        const unsigned char* const stop = at + run;
+        Out* o = out + written;
+        while (at < stop) {
+            // Two steps of one or two units each at a time (the second's
+            // first code is not the terminator either), then one of any.
+            while (stop - at >= 2) {
+                const Slot& one = slots[rows[at[0]] + classes[at[1]]];
+                const Slot& two = slots[rows[at[1]] + classes[at[2]]];
+                const unsigned first = one.length;
+                const unsigned second = two.length;
+                if (((first - 1u) | (second - 1u)) >= 2u) break;
+                std::memcpy(o, one.bytes, 2 * sizeof(Out));
+                o += first;
+                std::memcpy(o, two.bytes, 2 * sizeof(Out));
+                o += second;
+                at += 2;
+            }
+            if (at == stop) break;
+            const Slot& slot = slots[rows[at[0]] + classes[at[1]]];
+            const std::uint8_t units = slot.length;
+            if (units == kEntryStep) break;
+            if (units - 1u < 2u) {
+                std::memcpy(o, slot.bytes, 2 * sizeof(Out));
+            } else {
+                std::memcpy(o, slot.bytes, units * sizeof(Out));
+            }
+            o += units;
+            ++at;
+        }
+        position = int(at - code);
+        written = int(o - out);
+        if (at == stop && run > 0) continue;
         // The first code is not the terminator, so the next one is there to read.
         const Dispatch& first = dispatch[at[0]];
         const Entry& entry = entries[first.entry + (nextClass_[at[1]] & first.nextMask)];
@@ -486,9 +552,9 @@ bool CompiledStepWriter<Out>::WriteUtf8(const unsigned char* code, int length, s
                                         Step&& step) const {
     if (!utf8Whole_) return false;
     const std::size_t start = out.size();
-    const Utf8Slot* slots = utf8Slots_.data();
-    const unsigned char* classes = utf8Class_.data();
-    const int shift = utf8Shift_;
+    const Slot* slots = utf8Slots_.data();
+    const unsigned char* classes = slotClass_.data();
+    const std::uint32_t* rows = slotRow_.data();
     // Written a chunk at a time into a buffer of the call's, then appended.
     // A run of slot steps is sized to the room left, so that it checks
     // nothing but its end and its slots; a step through the entries has the
@@ -498,36 +564,35 @@ bool CompiledStepWriter<Out>::WriteUtf8(const unsigned char* code, int length, s
     constexpr std::size_t kLeastRun = 64;
     char chunk[kChunk + kRoom];
     char* o = chunk;
-    // Measured first by the C library, which reads a word at a time: the
-    // runs then need no look at the terminator.
-    const auto* text = reinterpret_cast<const char*>(code);
-    std::size_t n = 0;
-    if (length < 0) {
-        n = std::strlen(text);
-    } else {
-        const void* terminator = std::memchr(text, 0, std::size_t(length));
-        n = terminator ? std::size_t(static_cast<const char*>(terminator) - text)
-                       : std::size_t(length);
-    }
+    const std::size_t n = std::size_t(CodeLength(code, length));
     const unsigned char* at = code;
     const unsigned char* const end = code + n;
     while (at < end) {
         // A step through the entries may have written past the chunk.
-        if (std::size_t(o - chunk) + kLeastRun * sizeof(Utf8Slot) > kChunk) {
+        if (std::size_t(o - chunk) + kLeastRun * sizeof(Slot) > kChunk) {
             out.append(chunk, std::size_t(o - chunk));
             o = chunk;
         }
         const std::size_t room = kChunk - std::size_t(o - chunk);
-        const unsigned char* const stop =
-            at + std::min(std::size_t(end - at), room / sizeof(Utf8Slot));
-        while (at < stop) {
-            // The first code is not the terminator, so the next one is there to read.
-            const Utf8Slot& slot = slots[(std::size_t(at[0]) << shift) | classes[at[1]]];
-            const std::uint8_t bytes = slot.length;
-            if (bytes == kEntryStep) [[unlikely]]
+        const unsigned char* const stop = at + std::min(std::size_t(end - at), room / sizeof(Slot));
+        // Two steps at a time: the second's first code is not the terminator
+        // either, so the code after it is there to read. No length is over
+        // 15, so either one being kEntryStep shows in their bits together.
+        while (stop - at >= 2) {
+            const Slot& one = slots[rows[at[0]] + classes[at[1]]];
+            const Slot& two = slots[rows[at[1]] + classes[at[2]]];
+            if ((one.length | two.length) == kEntryStep) [[unlikely]]
                 break;
-            std::memcpy(o, &slot, sizeof slot);
-            o += bytes;
+            std::memcpy(o, &one, sizeof one);
+            o += one.length;
+            std::memcpy(o, &two, sizeof two);
+            o += two.length;
+            at += 2;
+        }
+        if (at < stop && slots[rows[at[0]] + classes[at[1]]].length != kEntryStep) {
+            const Slot& one = slots[rows[at[0]] + classes[at[1]]];
+            std::memcpy(o, &one, sizeof one);
+            o += one.length;
             ++at;
         }
         if (at == stop) continue;
