@@ -208,37 +208,54 @@ typename CompiledStepWriter<Out>::Slot CompiledStepWriter<Out>::SlotOf(unsigned 
 
 template <class Out>
 void CompiledStepWriter<Out>::MakeSlots() {
-    // The first codes whose slot may depend on the code after them.
-    std::vector<unsigned char> byNext;
+    // Two next codes share a class when every first code's entry before
+    // them is the same (so are its slots, which are made from the entry)
+    // and, where a control code is copied as a run, when both or neither
+    // are control codes. A next code is keyed by those entries and that
+    // bit, hashed, so that it is compared in full only with a class of the
+    // same hash.
+    std::vector<std::uint32_t> byNext;  // the blocks of the first codes that have one
+    bool copiesControls = false;
     for (int first = 1; first < kCodes; ++first) {
-        if (dispatch_[std::size_t(first)].nextMask != 0 || (first < 32 && rowless_[first])) {
-            byNext.push_back(static_cast<unsigned char>(first));
-        }
+        const Dispatch& dispatch = dispatch_[std::size_t(first)];
+        if (dispatch.nextMask != 0) byNext.push_back(dispatch.entry);
+        if (first < 32 && rowless_[std::size_t(first)]) copiesControls = true;
     }
-    const int kinds = utf8Whole_ ? 2 : 1;
-    // columns[next]: the slots of each of byNext before `next`, of each kind.
-    const std::size_t height = byNext.size() * std::size_t(kinds);
-    std::vector<Slot> columns(kCodes * height);
-    for (int next = 0; next < kCodes; ++next) {
-        Slot* column = &columns[std::size_t(next) * height];
-        for (const unsigned char first : byNext) {
-            for (int kind = 0; kind < kinds; ++kind) {
-                *column++ = SlotOf(first, static_cast<unsigned char>(next), kind == 1);
+    const auto sameKey = [&](int a, int b) {
+        if (copiesControls && ((a != 0 && a < 32) != (b != 0 && b < 32))) return false;
+        for (const std::uint32_t block : byNext) {
+            if (!SameEntry(entries_[block + nextClass_[std::size_t(a)]],
+                           entries_[block + nextClass_[std::size_t(b)]])) {
+                return false;
             }
         }
-    }
-    const auto sameColumn = [&](int a, int b) {
-        return height == 0 ||
-               std::memcmp(&columns[std::size_t(a) * height], &columns[std::size_t(b) * height],
-                           height * sizeof(Slot)) == 0;
+        return true;
+    };
+    const auto hashOf = [&](int next) {
+        std::uint64_t hash = copiesControls && next != 0 && next < 32 ? 1 : 0;
+        for (const std::uint32_t block : byNext) {
+            std::uint64_t words[(sizeof(Entry) + 7) / 8]{};
+            std::memcpy(words, &entries_[block + nextClass_[std::size_t(next)]], sizeof(Entry));
+            for (const std::uint64_t word : words) {
+                hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+                hash ^= hash >> 29;
+            }
+        }
+        return hash;
     };
     std::vector<int> representatives;
+    std::vector<std::uint64_t> hashes;
     for (int next = 0; next < kCodes; ++next) {
+        const std::uint64_t hash = hashOf(next);
         std::size_t found = 0;
-        while (found < representatives.size() && !sameColumn(next, representatives[found])) {
+        while (found < representatives.size() &&
+               (hashes[found] != hash || !sameKey(next, representatives[found]))) {
             ++found;
         }
-        if (found == representatives.size()) representatives.push_back(next);
+        if (found == representatives.size()) {
+            representatives.push_back(next);
+            hashes.push_back(hash);
+        }
         slotClass_[std::size_t(next)] = static_cast<unsigned char>(found);
     }
     const std::size_t classes = representatives.size();
@@ -248,9 +265,18 @@ void CompiledStepWriter<Out>::MakeSlots() {
         slotRow_[std::size_t(first)] = static_cast<std::uint32_t>(std::size_t(first) * classes);
     }
     for (int first = 1; first < kCodes; ++first) {
+        const auto code = static_cast<unsigned char>(first);
+        // A first code with one entry and no run has the same slot before
+        // every class.
+        const bool byClass =
+            dispatch_[std::size_t(first)].nextMask != 0 || (first < 32 && rowless_[first]);
         for (std::size_t c = 0; c < classes; ++c) {
             const std::size_t at = std::size_t(first) * classes + c;
-            const auto code = static_cast<unsigned char>(first);
+            if (c > 0 && !byClass) {
+                writeSlots_[at] = writeSlots_[at - c];
+                if (utf8Whole_) utf8Slots_[at] = utf8Slots_[at - c];
+                continue;
+            }
             const auto next = static_cast<unsigned char>(representatives[c]);
             writeSlots_[at] = SlotOf(code, next, false);
             if (utf8Whole_) utf8Slots_[at] = SlotOf(code, next, true);
@@ -589,11 +615,13 @@ bool CompiledStepWriter<Out>::WriteUtf8(const unsigned char* code, int length, s
             o += two.length;
             at += 2;
         }
-        if (at < stop && slots[rows[at[0]] + classes[at[1]]].length != kEntryStep) {
+        if (at < stop) {
             const Slot& one = slots[rows[at[0]] + classes[at[1]]];
-            std::memcpy(o, &one, sizeof one);
-            o += one.length;
-            ++at;
+            if (one.length != kEntryStep) {
+                std::memcpy(o, &one, sizeof one);
+                o += one.length;
+                ++at;
+            }
         }
         if (at == stop) continue;
         const int consumed = Utf8EntryStep(at, o, step);
