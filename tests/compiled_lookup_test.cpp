@@ -920,6 +920,12 @@ TEST(CompiledLookup, WritersMatchTheDriverLoop) {
     CheckTableWriterEverywhere<unsigned char>(Module().zavuzoru);
 }
 
+std::string CodesOf(const Bytes& code) {
+    std::string codes;
+    for (unsigned char c : code) codes += std::to_string(c) + ' ';
+    return codes;
+}
+
 // A writer to UTF-8 against its reference step in the driver loop, with room
 // for the whole text, encoded after; what `utf8` held before is kept.
 template <class Writer>
@@ -928,9 +934,8 @@ void CheckUtf8Writer(const Writer& writer, const Bytes& code, int length = -1) {
     ASSERT_TRUE(writer.WriteUtf8(code.c_str(), length, utf8));
     std::u16string wide(code.size() * 8 + 64, u'\0');
     writer.WriteTextReference(code.c_str(), length, wide.data(), int(wide.size()));
-    std::string codes;
-    for (unsigned char c : code) codes += std::to_string(c) + ' ';
-    ASSERT_EQ(utf8, "kept" + EncodeUtf8(wide.c_str())) << "codes " << codes << "length " << length;
+    ASSERT_EQ(utf8, "kept" + EncodeUtf8(wide.c_str()))
+        << "codes " << CodesOf(code) << "length " << length;
 }
 
 // Each writer to UTF-8 step by step: every pair of codes before the codes a
