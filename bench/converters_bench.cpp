@@ -106,6 +106,30 @@ void Writer(benchmark::State& state, Format format) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pivot.bytes()));
 }
 
+// A UTF-16 writer straight to UTF-8, as the streamed conversion writes:
+// through the hub, into a string kept from one call to the next; bytes are
+// TVXCODE bytes, as for Write.
+void WriterToUtf8(benchmark::State& state, Format format) {
+    const std::u16string& text = TeluguText();
+    tvx::Workspace workspace;
+    workspace.Grow(tvx::ScratchSize(static_cast<long long>(text.size())));
+    const tvx::PropertyStore properties;
+    tvx::ReadWith(tvx::Module(), properties, workspace, Format::Unicode, text.c_str(),
+                  static_cast<int>(text.size()));
+    const auto pivotBytes =
+        std::char_traits<char>::length(reinterpret_cast<const char*>(workspace.pivot()));
+    std::string utf8;
+    for (auto _ : state) {
+        utf8.clear();
+        if (!tvx::WriteUtf8With(tvx::Module(), properties, workspace, format, utf8, nullptr)) {
+            state.SkipWithError("no UTF-8 writer");
+            break;
+        }
+        benchmark::DoNotOptimize(utf8.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pivotBytes));
+}
+
 void Compare(benchmark::State& state) {
     const std::u16string& text = TeluguText();
     std::vector<std::u16string> words;
@@ -139,6 +163,11 @@ void Register() {
         }
     }
     benchmark::RegisterBenchmark("Read/UNICODE from UTF-8", ReaderFromUtf8);
+    for (const Format format : {Format::Iso15919, Format::CollCode}) {
+        benchmark::RegisterBenchmark(
+            ("Write/" + std::string(tvx::FormatName(format)) + " to UTF-8").c_str(), WriterToUtf8,
+            format);
+    }
     benchmark::RegisterBenchmark("Compare/UNICODE words", Compare);
 }
 

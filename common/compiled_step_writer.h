@@ -30,6 +30,15 @@ namespace tvx {
 // the letter written after a colon (and the code consumed), or 0 for none.
 using SuffixRule = char (*)(unsigned char first, unsigned char next);
 
+// EffectiveLength of a TVXCODE text, measured by the C library, which reads
+// a word at a time: the writers' loops then need no look at the terminator.
+inline int CodeLength(const unsigned char* code, int declared) {
+    const auto* text = reinterpret_cast<const char*>(code);
+    if (declared < 0) return static_cast<int>(std::strlen(text));
+    const void* terminator = std::memchr(text, 0, std::size_t(declared));
+    return terminator ? static_cast<int>(static_cast<const char*>(terminator) - text) : declared;
+}
+
 template <class Out>
 class CompiledStepWriter {
   public:
@@ -108,7 +117,35 @@ class CompiledStepWriter {
     };
     std::vector<Utf8Text> utf8_;
     bool utf8Whole_ = false;  // no entry's text holds a surrogate
+
+    // The loops' own tables, by the step's first code and the class of the
+    // code after it: the text of a step that consumes that one code, in a
+    // slot of a fixed size with its length, so that a step is one read and
+    // one copy of a known size. The classes join next codes that no first
+    // code tells apart, so the tables stay small enough to stay in the
+    // cache. Write's slots hold the units, WriteUtf8's the UTF-8.
+    static constexpr std::uint8_t kEntryStep = 0xFF;
+    struct Slot {
+        char bytes[15]{};
+        std::uint8_t length = kEntryStep;  // in units; kEntryStep: the entry's step
+    };
+    static_assert(sizeof(Slot) == 16);
+    static constexpr int kSlotUnits = int(sizeof(Slot::bytes) / sizeof(Out));
+    std::vector<Slot> writeSlots_;
+    std::vector<Slot> utf8Slots_;  // empty unless utf8Whole_
+    std::array<unsigned char, 256> slotClass_{};
+    std::array<std::uint32_t, 256> slotRow_{};  // per first code, where its slots start
+    // Per first code: no row starts with it, so a control code is copied
+    // as the start of a run (StepFallback).
+    std::array<bool, 256> rowless_{};
     void MakeUtf8();
+    void MakeSlots();
+    // The slot of a step at `first` before `next`: of its units, or its UTF-8.
+    Slot SlotOf(unsigned char first, unsigned char next, bool utf8) const;
+    // A step through the entries (or the reference step) at `at`, its UTF-8
+    // written at `o`: the codes consumed, 0 when it writes a surrogate.
+    template <class Step>
+    int Utf8EntryStep(const unsigned char* at, char*& o, Step&& step) const;
 };
 
 template <class Out>
@@ -144,6 +181,110 @@ void CompiledStepWriter<Out>::MakeUtf8() {
 }
 
 template <class Out>
+typename CompiledStepWriter<Out>::Slot CompiledStepWriter<Out>::SlotOf(unsigned char first,
+                                                                       unsigned char next,
+                                                                       bool utf8) const {
+    const Dispatch& dispatch = dispatch_[first];
+    const std::size_t index = dispatch.entry + (nextClass_[next] & dispatch.nextMask);
+    const Entry& entry = entries_[index];
+    Slot slot;
+    if (entry.kind == kWriteOne) {
+        if (utf8 && utf8_[index].length <= sizeof slot.bytes) {
+            std::memcpy(slot.bytes, utf8_[index].bytes, utf8_[index].length);
+            slot.length = utf8_[index].length;
+        } else if (!utf8 && entry.length <= kSlotUnits) {
+            std::memcpy(slot.bytes, entry.text, entry.length * sizeof(Out));
+            slot.length = entry.length;
+        }
+    } else if (entry.kind == kByReference && first != 0 && first < 32 && rowless_[first] &&
+               (next == 0 || next >= 32)) {
+        // A run of one control code.
+        const Out unit = static_cast<Out>(first);
+        std::memcpy(slot.bytes, &unit, sizeof unit);
+        slot.length = 1;
+    }
+    return slot;
+}
+
+template <class Out>
+void CompiledStepWriter<Out>::MakeSlots() {
+    // Two next codes share a class when every first code's entry before
+    // them is the same (so are its slots, which are made from the entry)
+    // and, where a control code is copied as a run, when both or neither
+    // are control codes. A next code is keyed by those entries and that
+    // bit, hashed, so that it is compared in full only with a class of the
+    // same hash.
+    std::vector<std::uint32_t> byNext;  // the blocks of the first codes that have one
+    bool copiesControls = false;
+    for (int first = 1; first < kCodes; ++first) {
+        const Dispatch& dispatch = dispatch_[std::size_t(first)];
+        if (dispatch.nextMask != 0) byNext.push_back(dispatch.entry);
+        if (first < 32 && rowless_[std::size_t(first)]) copiesControls = true;
+    }
+    const auto sameKey = [&](int a, int b) {
+        if (copiesControls && ((a != 0 && a < 32) != (b != 0 && b < 32))) return false;
+        for (const std::uint32_t block : byNext) {
+            if (!SameEntry(entries_[block + nextClass_[std::size_t(a)]],
+                           entries_[block + nextClass_[std::size_t(b)]])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto hashOf = [&](int next) {
+        std::uint64_t hash = copiesControls && next != 0 && next < 32 ? 1 : 0;
+        for (const std::uint32_t block : byNext) {
+            std::uint64_t words[(sizeof(Entry) + 7) / 8]{};
+            std::memcpy(words, &entries_[block + nextClass_[std::size_t(next)]], sizeof(Entry));
+            for (const std::uint64_t word : words) {
+                hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+                hash ^= hash >> 29;
+            }
+        }
+        return hash;
+    };
+    std::vector<int> representatives;
+    std::vector<std::uint64_t> hashes;
+    for (int next = 0; next < kCodes; ++next) {
+        const std::uint64_t hash = hashOf(next);
+        std::size_t found = 0;
+        while (found < representatives.size() &&
+               (hashes[found] != hash || !sameKey(next, representatives[found]))) {
+            ++found;
+        }
+        if (found == representatives.size()) {
+            representatives.push_back(next);
+            hashes.push_back(hash);
+        }
+        slotClass_[std::size_t(next)] = static_cast<unsigned char>(found);
+    }
+    const std::size_t classes = representatives.size();
+    utf8Slots_.assign(utf8Whole_ ? kCodes * classes : 0, Slot{});
+    writeSlots_.assign(kCodes * classes, Slot{});
+    for (int first = 0; first < kCodes; ++first) {
+        slotRow_[std::size_t(first)] = static_cast<std::uint32_t>(std::size_t(first) * classes);
+    }
+    for (int first = 1; first < kCodes; ++first) {
+        const auto code = static_cast<unsigned char>(first);
+        // A first code with one entry and no run has the same slot before
+        // every class.
+        const bool byClass =
+            dispatch_[std::size_t(first)].nextMask != 0 || (first < 32 && rowless_[first]);
+        for (std::size_t c = 0; c < classes; ++c) {
+            const std::size_t at = std::size_t(first) * classes + c;
+            if (c > 0 && !byClass) {
+                writeSlots_[at] = writeSlots_[at - c];
+                if (utf8Whole_) utf8Slots_[at] = utf8Slots_[at - c];
+                continue;
+            }
+            const auto next = static_cast<unsigned char>(representatives[c]);
+            writeSlots_[at] = SlotOf(code, next, false);
+            if (utf8Whole_) utf8Slots_[at] = SlotOf(code, next, true);
+        }
+    }
+}
+
+template <class Out>
 template <class Table, class Rule>
 void CompiledStepWriter<Out>::Compile(const Table& table, Rule rule) {
     bool hasRule = true;
@@ -158,6 +299,8 @@ void CompiledStepWriter<Out>::Compile(const Table& table, Rule rule) {
         int& longest = longestKey[key[0]];
         if (int(key.size()) > longest) longest = int(key.size());
     });
+    for (int first = 0; first < kCodes; ++first)
+        rowless_[std::size_t(first)] = longestKey[first] == 0;
     const auto setText = [](Entry& entry, std::basic_string_view<Out> text, char suffix) {
         const std::size_t length = text.size() + (suffix ? 2 : 0);
         if (length > std::size_t(kInlineUnits)) return false;
@@ -228,11 +371,13 @@ void CompiledStepWriter<Out>::Compile(const Table& table, Rule rule) {
         }
     }
     MakeUtf8();
+    MakeSlots();
 }
 
 template <class Out>
 template <class Step>
 void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 256>& byStep) {
+    rowless_ = {};  // the step's own: its control codes are in its entries
     dispatch_.assign(kCodes, Dispatch{});
     entries_.assign(1, Entry{});  // entry 0: by reference
     suffixes_.clear();
@@ -291,6 +436,7 @@ void CompiledStepWriter<Out>::CompileSteps(Step&& step, const std::array<bool, 2
         for (int next : representatives) entries_.push_back(table[at + std::size_t(next)]);
     }
     MakeUtf8();
+    MakeSlots();
 }
 
 template <class Out>
@@ -299,13 +445,52 @@ int CompiledStepWriter<Out>::Write(const unsigned char* code, int length, Out* o
                                    Step&& step) const {
     if (capacity <= 0) return 0;
     out[0] = 0;
-    const int n = EffectiveLength(code, length);
+    const int n = CodeLength(code, length);
     const Dispatch* dispatch = dispatch_.data();
     const Entry* entries = entries_.data();
+    const Slot* slots = writeSlots_.data();
+    const unsigned char* classes = slotClass_.data();
+    const std::uint32_t* rows = slotRow_.data();
     int position = 0;
     int written = 0;
     while (position < n) {
+        // A run of slot steps, sized to the room left so that it checks no
+        // room. A text of one or two units is copied as two: the unit after
+        // one is where the next text or the terminator goes.
+        const int run = std::min(n - position, (capacity - written - 1) / kSlotUnits);
         const unsigned char* at = code + position;
+        const unsigned char* const stop = at + run;
+        Out* o = out + written;
+        while (at < stop) {
+            // Two steps of one or two units each at a time (the second's
+            // first code is not the terminator either), then one of any.
+            while (stop - at >= 2) {
+                const Slot& one = slots[rows[at[0]] + classes[at[1]]];
+                const Slot& two = slots[rows[at[1]] + classes[at[2]]];
+                const unsigned first = one.length;
+                const unsigned second = two.length;
+                if (((first - 1u) | (second - 1u)) >= 2u) break;
+                std::memcpy(o, one.bytes, 2 * sizeof(Out));
+                o += first;
+                std::memcpy(o, two.bytes, 2 * sizeof(Out));
+                o += second;
+                at += 2;
+            }
+            if (at == stop) break;
+            const Slot& slot = slots[rows[at[0]] + classes[at[1]]];
+            const std::uint8_t units = slot.length;
+            if (units == kEntryStep) break;
+            if (units - 1u < 2u) {
+                std::memcpy(o, slot.bytes, 2 * sizeof(Out));
+            } else {
+                std::memcpy(o, slot.bytes, units * sizeof(Out));
+            }
+            o += units;
+            ++at;
+        }
+        position = int(at - code);
+        written = int(o - out);
+        if (at == stop && run > 0) continue;
         // The first code is not the terminator, so the next one is there to read.
         const Dispatch& first = dispatch[at[0]];
         const Entry& entry = entries[first.entry + (nextClass_[at[1]] & first.nextMask)];
@@ -350,72 +535,102 @@ int CompiledStepWriter<Out>::Write(const unsigned char* code, int length, Out* o
 
 template <class Out>
 template <class Step>
+int CompiledStepWriter<Out>::Utf8EntryStep(const unsigned char* at, char*& o, Step&& step) const {
+    const Dispatch& first = dispatch_[at[0]];
+    const std::size_t index = first.entry + (nextClass_[at[1]] & first.nextMask);
+    const Entry& entry = entries_[index];
+    if (entry.kind == kByReference) {
+        Piece<Out> piece;
+        const int consumed = step(at, piece);
+        for (int k = 0; k < piece.length(); ++k) {
+            const unsigned unit = static_cast<unsigned>(piece[k]);
+            if (unit - 0xD800 < 0x800) return 0;
+            if (unit < 0x80) {
+                *o++ = static_cast<char>(unit);
+            } else if (unit < 0x800) {
+                *o++ = static_cast<char>(0xC0 | (unit >> 6));
+                *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+            } else {
+                *o++ = static_cast<char>(0xE0 | (unit >> 12));
+                *o++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+            }
+        }
+        return consumed <= 0 ? 1 : consumed;
+    }
+    const Utf8Text& text = utf8_[index];
+    std::memcpy(o, text.bytes, sizeof text.bytes);
+    o += text.length;
+    int consumed = entry.consumed;
+    if (entry.kind == kWriteThenSuffix) {
+        if (const char suffix = suffixes_[std::size_t(entry.block) * kCodes + at[consumed]]) {
+            *o++ = ':';
+            *o++ = suffix;
+            ++consumed;
+        }
+    }
+    return consumed;
+}
+
+template <class Out>
+template <class Step>
 bool CompiledStepWriter<Out>::WriteUtf8(const unsigned char* code, int length, std::string& out,
                                         Step&& step) const {
     if (!utf8Whole_) return false;
     const std::size_t start = out.size();
-    const int n = EffectiveLength(code, length);
-    const Dispatch* dispatch = dispatch_.data();
-    const Entry* entries = entries_.data();
-    const Utf8Text* texts = utf8_.data();
-    // Written a chunk at a time into a buffer of the call's, then appended:
-    // an entry's bytes are copied whole, whatever their length.
+    const Slot* slots = utf8Slots_.data();
+    const unsigned char* classes = slotClass_.data();
+    const std::uint32_t* rows = slotRow_.data();
+    // Written a chunk at a time into a buffer of the call's, then appended.
+    // A run of slot steps is sized to the room left, so that it checks
+    // nothing but its end and its slots; a step through the entries has the
+    // room after the chunk.
     constexpr std::size_t kChunk = 1 << 14;
     constexpr std::size_t kRoom = 3 * Piece<Out>::kCapacity + 2 * sizeof(Utf8Text);
+    constexpr std::size_t kLeastRun = 64;
     char chunk[kChunk + kRoom];
     char* o = chunk;
-    int position = 0;
-    while (position < n) {
-        if (std::size_t(o - chunk) >= kChunk) {
+    const std::size_t n = std::size_t(CodeLength(code, length));
+    const unsigned char* at = code;
+    const unsigned char* const end = code + n;
+    while (at < end) {
+        // A step through the entries may have written past the chunk.
+        if (std::size_t(o - chunk) + kLeastRun * sizeof(Slot) > kChunk) {
             out.append(chunk, std::size_t(o - chunk));
             o = chunk;
         }
-        const unsigned char* at = code + position;
-        const Dispatch& first = dispatch[at[0]];
-        const std::size_t index = first.entry + (nextClass_[at[1]] & first.nextMask);
-        const Entry& entry = entries[index];
-        const Utf8Text& text = texts[index];
-        if (entry.kind == kWriteOne) [[likely]] {
-            std::memcpy(o, text.bytes, sizeof text.bytes);
-            o += text.length;
-            ++position;
-            continue;
+        const std::size_t room = kChunk - std::size_t(o - chunk);
+        const unsigned char* const stop = at + std::min(std::size_t(end - at), room / sizeof(Slot));
+        // Two steps at a time: the second's first code is not the terminator
+        // either, so the code after it is there to read. No length is over
+        // 15, so either one being kEntryStep shows in their bits together.
+        while (stop - at >= 2) {
+            const Slot& one = slots[rows[at[0]] + classes[at[1]]];
+            const Slot& two = slots[rows[at[1]] + classes[at[2]]];
+            if ((one.length | two.length) == kEntryStep) [[unlikely]]
+                break;
+            std::memcpy(o, &one, sizeof one);
+            o += one.length;
+            std::memcpy(o, &two, sizeof two);
+            o += two.length;
+            at += 2;
         }
-        int consumed = entry.consumed;
-        if (entry.kind == kByReference) {
-            Piece<Out> piece;
-            consumed = step(at, piece);
-            if (consumed <= 0) consumed = 1;
-            for (int k = 0; k < piece.length(); ++k) {
-                const unsigned unit = static_cast<unsigned>(piece[k]);
-                if (unit - 0xD800 < 0x800) {
-                    out.resize(start);
-                    return false;
-                }
-                if (unit < 0x80) {
-                    *o++ = static_cast<char>(unit);
-                } else if (unit < 0x800) {
-                    *o++ = static_cast<char>(0xC0 | (unit >> 6));
-                    *o++ = static_cast<char>(0x80 | (unit & 0x3F));
-                } else {
-                    *o++ = static_cast<char>(0xE0 | (unit >> 12));
-                    *o++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                    *o++ = static_cast<char>(0x80 | (unit & 0x3F));
-                }
-            }
-        } else {
-            std::memcpy(o, text.bytes, sizeof text.bytes);
-            o += text.length;
-            if (entry.kind == kWriteThenSuffix) {
-                if (const char suffix =
-                        suffixes_[std::size_t(entry.block) * kCodes + at[consumed]]) {
-                    *o++ = ':';
-                    *o++ = suffix;
-                    ++consumed;
-                }
+        if (at < stop) {
+            const Slot& one = slots[rows[at[0]] + classes[at[1]]];
+            if (one.length != kEntryStep) {
+                std::memcpy(o, &one, sizeof one);
+                o += one.length;
+                ++at;
             }
         }
-        position += consumed;
+        if (at == stop) continue;
+        const int consumed = Utf8EntryStep(at, o, step);
+        if (consumed == 0) {
+            out.resize(start);
+            return false;
+        }
+        // A step may consume codes past the declared length.
+        at = std::size_t(end - at) > std::size_t(consumed) ? at + consumed : end;
     }
     out.append(chunk, std::size_t(o - chunk));
     return true;

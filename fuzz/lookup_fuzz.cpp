@@ -65,14 +65,14 @@ void CheckText(const std::basic_string<Unit>& text, int capacity, Read&& read,
 }
 
 // A writer to UTF-8 against its UTF-16 reference encoded after, with room
-// for the whole text.
+// for the whole text, up to the terminator and up to a declared length.
 template <class Writer>
 void CheckUtf8Writer(const Writer& writer, const unsigned char* code, int capacity,
-                     const std::string& context) {
+                     const std::string& context, int length = -1) {
     std::string utf8;
-    TVX_FUZZ_CHECK(writer.WriteUtf8(code, -1, utf8), context);
+    TVX_FUZZ_CHECK(writer.WriteUtf8(code, length, utf8), context);
     std::u16string reference(std::size_t(capacity) + 1, u'\0');
-    writer.WriteTextReference(code, -1, reference.data(), capacity);
+    writer.WriteTextReference(code, length, reference.data(), capacity);
     TVX_FUZZ_CHECK(utf8 == tvx::EncodeUtf8(reference.c_str()), context);
 }
 
@@ -315,8 +315,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckWriter<unsigned char>(module.iso15919Ansi, glyphs, capacity, context);
         CheckWriter<char16_t>(module.collCode, glyphs, capacity, context);
         if (capacity == tvx::ScratchSize(codes)) {
-            CheckUtf8Writer(module.iso15919, glyphs, capacity, context);
-            CheckUtf8Writer(module.collCode, glyphs, capacity, context);
+            for (const int length : {-1, codes / 2}) {
+                CheckUtf8Writer(module.iso15919, glyphs, capacity, context, length);
+                CheckUtf8Writer(module.collCode, glyphs, capacity, context, length);
+            }
         }
         CheckWriter<char16_t>(module.unicode, glyphs, capacity, context);
         CheckWriter<unsigned char>(module.zavuzoru, glyphs, capacity, context);

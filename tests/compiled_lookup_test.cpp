@@ -994,6 +994,72 @@ TEST(CompiledLookup, WritersMatchTheDriverLoop) {
     CheckTableWriterEverywhere<unsigned char>(Module().zavuzoru);
 }
 
+std::string CodesOf(const Bytes& code) {
+    std::string codes;
+    for (unsigned char c : code) codes += std::to_string(c) + ' ';
+    return codes;
+}
+
+// A writer to UTF-8 against its reference step in the driver loop, with room
+// for the whole text, encoded after; what `utf8` held before is kept.
+template <class Writer>
+void CheckUtf8Writer(const Writer& writer, const Bytes& code, int length = -1) {
+    std::string utf8 = "kept";
+    ASSERT_TRUE(writer.WriteUtf8(code.c_str(), length, utf8));
+    std::u16string wide(code.size() * 8 + 64, u'\0');
+    writer.WriteTextReference(code.c_str(), length, wide.data(), int(wide.size()));
+    ASSERT_EQ(utf8, "kept" + EncodeUtf8(wide.c_str()))
+        << "codes " << CodesOf(code) << "length " << length;
+}
+
+// Each writer to UTF-8 step by step: every pair of codes before the codes a
+// step looks at after its row (control codes among them, which start runs),
+// whole and cut after the first code, since a step may read and consume past
+// the declared length; every table row so; every hunspell-te word alone; and
+// random code strings with and without a declared length.
+template <class Writer>
+void CheckUtf8WriterEverywhere(const Writer& writer) {
+    const Bytes thirds[] = {{}, {HA}, {I}, {NUKTA}, {'\n'}, {'\t', '\n'}, {GRAVE}};
+    for (unsigned a = 1; a < 256; ++a) {
+        for (unsigned b = 1; b < 256; ++b) {
+            for (const Bytes& third : thirds) {
+                const Bytes code =
+                    Bytes{static_cast<unsigned char>(a), static_cast<unsigned char>(b)} + third;
+                CheckUtf8Writer(writer, code);
+                CheckUtf8Writer(writer, code, 1);
+            }
+        }
+        CheckUtf8Writer(writer, {static_cast<unsigned char>(a)});
+    }
+    Module().iso15919.table().ForEachForward([&](auto key, auto) {
+        for (const Bytes& third : thirds) {
+            CheckUtf8Writer(writer, Bytes(key.begin(), key.end()) + third);
+            CheckUtf8Writer(writer, Bytes(key.begin(), key.end()) + third, int(key.size()));
+        }
+    });
+    const Bytes& hunspell = HunspellCode();
+    ASSERT_FALSE(hunspell.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= hunspell.size(); ++i) {
+        if (i < hunspell.size() && hunspell[i] != SPACE && hunspell[i] != '\n') continue;
+        CheckUtf8Writer(writer, hunspell.substr(start, i - start));
+        start = i + 1;
+    }
+    std::mt19937 random(20261224);
+    for (int round = 0; round < 4000; ++round) {
+        Bytes code(std::size_t(1 + random() % 60), 0);
+        for (unsigned char& c : code) c = static_cast<unsigned char>(1 + random() % 255);
+        // Now and then a long run of control codes, longer than one step takes.
+        if (round % 50 == 0) code.insert(random() % code.size(), 40, '\n');
+        CheckUtf8Writer(writer, code, round % 2 ? -1 : int(random() % (code.size() + 2)));
+    }
+}
+
+TEST(CompiledLookup, WritersToUtf8MatchTheirReferenceSteps) {
+    CheckUtf8WriterEverywhere(Module().iso15919);
+    CheckUtf8WriterEverywhere(Module().collCode);
+}
+
 // The writers to UTF-8 against the UTF-16 writers encoded after: on every
 // pair of codes and the hunspell-te words through each writer, and through
 // the hub with the foreign text of mixed lines kept and dropped, and with
@@ -1019,7 +1085,9 @@ TEST(CompiledLookup, WritersToUtf8MatchTheUtf16Writers) {
         module.collCode.WriteTextReference(code.c_str(), n / 2, wide.data(), int(wide.size()));
         EXPECT_EQ(utf8, EncodeUtf8(wide.c_str()));
     }
-    std::string mixed;
+    // Foreign letters too between codes whose steps would join: a stop
+    // before HA, A before I, a consonant before NUKTA.
+    std::string mixed = "ట్xహ ద్Yహ అxఇ న్q఼ క్\xC3\xA9హ\n";
     for (const std::string& line : test::MixedLines()) mixed += line + "\n";
     std::u16string text;
     Utf8Error error{};
