@@ -533,6 +533,86 @@ void TvxCode_Braille::CompileUnits() {
         dispatch.nextMask = 0xFF;
         for (const auto& entries : classes) units_.push_back(entries[i]);
     }
+    CompileRun();
+}
+
+TvxCode_Braille::UnitEntry TvxCode_Braille::RunUnitAt(unsigned char first,
+                                                      unsigned char next) const {
+    const UnitDispatch& dispatch = unitDispatch_[first];
+    return units_[dispatch.entry + (nextClass_[next] & dispatch.nextMask)];
+}
+
+void TvxCode_Braille::CompileRun() {
+    runUnits_.fill(RunEntry{});
+    runBefore_.fill(0);
+    runAfter_.fill(0);
+    if (runsByReference_) return;
+    // A next code of each class.
+    std::array<int, 256> sample{};
+    int nextClasses = 0;
+    for (int next = 255; next >= 0; --next) {
+        const int found = nextClass_[std::size_t(next)];
+        sample[std::size_t(found)] = next;
+        nextClasses = std::max(nextClasses, found + 1);
+    }
+    // Whether the unit at `before` takes `code` as its attached vowel.
+    const auto attaches = [this](int before, int code) {
+        const UnitEntry unit =
+            RunUnitAt(static_cast<unsigned char>(before), static_cast<unsigned char>(code));
+        return !unit.byUnit[0] && unit.attaches;
+    };
+    using Row = std::array<bool, 256>;
+    std::vector<Row> rows(1, Row{});  // class 0 attaches nothing: the one after a sign
+    std::array<std::size_t, 256> rowOf{};
+    Row attachable{};
+    for (int before = 0; before < 256; ++before) {
+        Row row{};
+        for (int code = 0; code < 256; ++code) {
+            row[std::size_t(code)] = attaches(before, code);
+            attachable[std::size_t(code)] |= row[std::size_t(code)];
+        }
+        std::size_t found = 0;
+        while (found < rows.size() && rows[found] != row) ++found;
+        if (found == rows.size()) rows.push_back(row);
+        rowOf[std::size_t(before)] = found;
+    }
+    // A code attached to the one before attaches nothing itself, so whether a
+    // code is attached follows from the code before alone.
+    bool attachedAttach = false;
+    for (int code = 0; code < 256; ++code) {
+        for (int next = 0; next < 256 && attachable[std::size_t(code)]; ++next) {
+            attachedAttach |= attaches(code, next);
+        }
+    }
+    if (nextClasses > kRunNextClasses || rows.size() > std::size_t(kRunBeforeClasses) ||
+        attachedAttach) {
+        runsByReference_ = true;
+        return;
+    }
+    for (int code = 0; code < 256; ++code) {
+        runBefore_[std::size_t(code)] =
+            static_cast<std::uint32_t>(rowOf[std::size_t(code)] * 256 * kRunCodeStride);
+        runAfter_[std::size_t(code)] =
+            static_cast<unsigned char>(nextClass_[std::size_t(code)] * sizeof(RunEntry));
+    }
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (int code = 0; code < 256; ++code) {
+            const int attached = rows[row][std::size_t(code)] ? 1 : 0;
+            for (int nextClass = 0; nextClass < nextClasses; ++nextClass) {
+                const UnitEntry unit =
+                    RunUnitAt(static_cast<unsigned char>(code),
+                              static_cast<unsigned char>(sample[std::size_t(nextClass)]));
+                RunEntry& entry = runUnits_[(row * 256 + std::size_t(code)) * kRunNextClasses +
+                                            std::size_t(nextClass)];
+                std::copy(std::begin(unit.cells[attached]), std::end(unit.cells[attached]),
+                          entry.cells);
+                entry.length = unit.length[attached];
+                entry.flags = static_cast<unsigned char>((unit.byUnit[attached] ? kRunByUnit : 0) |
+                                                         (unit.separator ? kRunSeparator : 0) |
+                                                         (unit.clearsFlags ? kRunClears : 0));
+            }
+        }
+    }
 }
 
 const SConversionByte2Byte* TvxCode_Braille::LookupCode(Group group,
@@ -898,19 +978,14 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
     if (room < kLetterCellsMax * static_cast<long long>(n - position) + kWordCells) {
         return position;
     }
-    unsigned char buffer[kRunCells + kWordCells];
+    unsigned char buffer[kRunCells + kRunBurst * kLetterCellsMax + kWordCells];
     long long flushed = 0;     // cells moved out of the buffer
     int filled = 0;            // cells in the buffer
     int wordStart = position;  // the word being written
     int wordFilled = 0;        // the buffer's cells before it
     int flagsFor = -1;         // the word whose number flags were reset
     bool quoteAtWordStart = state.quoteOpen;
-    bool flagsCleared = false;  // a plain sign since the last unit that reads them
-    bool attached = false;      // the code is the vowel of the consonant before it
-    // A cell store may alias any member, so the tables' addresses are kept here.
-    const UnitEntry* const units = units_.data();
-    const UnitDispatch* const dispatches = unitDispatch_.data();
-    const unsigned char* const nextClass = nextClass_.data();
+    unsigned flagsCleared = 0;  // kRunClears: a plain sign since the last unit that reads them
     const auto flush = [&](int cells) {
         CopyCells(buffer, cells, out + written);
         written += cells;
@@ -919,16 +994,51 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
         filled -= cells;
         wordFilled -= cells;
     };
+    // The unit's place in bytes but for the next code's class: the code
+    // before the first is taken as one that attaches nothing.
+    std::uint32_t base = code[position] * kRunCodeStride;
     // The terminator stands at n: the loop ends there, before reading past it.
     while (position < n) {
-        const unsigned char* at = code + position;
-        const UnitDispatch& dispatch = dispatches[at[0]];
+        // Bursts while the codes a burst reads are there.
+        while (position + kRunBurst <= n) {
+            int step = 0;
+            for (; step < kRunBurst; ++step) {
+                const unsigned char following = code[position + 1];
+                const auto* const unit = reinterpret_cast<const RunEntry*>(
+                    reinterpret_cast<const unsigned char*>(runUnits_.data()) + base +
+                    runAfter_[following]);
+                const unsigned flags = unit->flags;
+                if (flags & kRunByUnit) break;
+                std::memcpy(buffer + filled, unit->cells, kLetterCellsMax);
+                filled += unit->length;
+                flagsCleared |= flags;
+                base = runBefore_[code[position]] + following * kRunCodeStride;
+                ++position;
+                const bool separator = (flags & kRunSeparator) != 0;
+                wordStart = separator ? position : wordStart;
+                wordFilled = separator ? filled : wordFilled;
+            }
+            if (((filled - wordFilled) | (position - wordStart)) >= kRunLongWord) [[unlikely]] {
+                filled = wordFilled;
+                position = wordStart;
+                if (flagsFor == wordStart) state.quoteOpen = quoteAtWordStart;
+                flush(filled);
+                return position;
+            }
+            if (filled > kRunCells) flush(wordFilled);
+            if (step < kRunBurst) break;  // a unit by unit
+        }
         // The code is not the terminator, so the next one is there to read.
-        const UnitEntry& unit = units[dispatch.entry + (nextClass[at[1]] & dispatch.nextMask)];
+        const unsigned char following = code[position + 1];
+        const auto* const unit = reinterpret_cast<const RunEntry*>(
+            reinterpret_cast<const unsigned char*>(runUnits_.data()) + base + runAfter_[following]);
+        const unsigned flags = unit->flags;
         bool rewind = false;
-        if (unit.byUnit[attached]) [[unlikely]] {
-            if (unit.kind == kUnitWordEnd) break;  // the terminator
-            if (unit.kind == kUnitControl) {
+        if (flags & kRunByUnit) [[unlikely]] {
+            const unsigned char* at = code + position;
+            const UnitKind kind = RunUnitAt(at[0], at[1]).kind;
+            if (kind == kUnitWordEnd) break;  // the terminator
+            if (kind == kUnitControl) {
                 rewind = true;
             } else {
                 // Every word starts with the number flags reset; only these
@@ -936,31 +1046,33 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
                 if (flagsFor != wordStart) {
                     quoteAtWordStart = state.quoteOpen;
                     flagsFor = wordStart;
-                    flagsCleared = true;
+                    flagsCleared = kRunClears;
                 }
                 // So are they after a plain sign.
-                if (flagsCleared) {
+                if (flagsCleared & kRunClears) {
                     state.numberMode = false;
                     state.digitRun = false;
                     state.afterHyphen = false;
-                    flagsCleared = false;
+                    flagsCleared = 0;
                 }
                 // Through a copy, so that the count itself stays in a register.
                 int cells = filled;
-                const int consumed = WriteUnitInPlace(state, unit.kind, at, buffer, cells,
-                                                      wordFilled + kMaxPieceCells);
+                const int consumed =
+                    WriteUnitInPlace(state, kind, at, buffer, cells, wordFilled + kMaxPieceCells);
                 filled = cells;
                 position += consumed;
                 rewind = consumed == 0 ||
                          flushed + filled + kLetterCellsMax * static_cast<long long>(n - position) >
                              room;
+                // The unit's last code is not the next one's vowel.
+                base = code[position] * kRunCodeStride;
             }
         } else {
             // Eight cells are stored at once; the buffer has room past the count.
-            std::memcpy(buffer + filled, unit.cells[attached], kLetterCellsMax);
-            filled += unit.length[attached];
-            attached = !attached & unit.attaches;
-            flagsCleared |= unit.clearsFlags;
+            std::memcpy(buffer + filled, unit->cells, kLetterCellsMax);
+            filled += unit->length;
+            flagsCleared |= flags;
+            base = runBefore_[code[position]] + following * kRunCodeStride;
             ++position;
         }
         // A word of too many codes or cells for one piece is cut by the
@@ -968,7 +1080,7 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
         // Both limits are one less than 512, so one test of the two counts,
         // neither negative, joined by a bitwise or tells whether either passed.
         static_assert(kMaxPieceCells + 1 == 512 && kMaxWordCodes + 2 == 512);
-        const bool separator = unit.separator;
+        const bool separator = (flags & kRunSeparator) != 0;
         const int cellsInWord = filled - wordFilled;
         const int codesInWord = position - wordStart + 1 - int(separator);
         if (rewind | ((cellsInWord | codesInWord) >= 512)) [[unlikely]] {
