@@ -544,7 +544,7 @@ TvxCode_Braille::UnitEntry TvxCode_Braille::RunUnitAt(unsigned char first,
 
 void TvxCode_Braille::CompileRun() {
     runUnits_.fill(RunEntry{});
-    runBefore_.fill(0);
+    runBefore_.fill(nullptr);
     runAfter_.fill(0);
     if (runsByReference_) return;
     // A next code of each class.
@@ -590,8 +590,8 @@ void TvxCode_Braille::CompileRun() {
         return;
     }
     for (int code = 0; code < 256; ++code) {
-        runBefore_[std::size_t(code)] =
-            static_cast<std::uint32_t>(rowOf[std::size_t(code)] * 256 * kRunCodeStride);
+        runBefore_[std::size_t(code)] = reinterpret_cast<const unsigned char*>(runUnits_.data()) +
+                                        rowOf[std::size_t(code)] * 256 * kRunCodeStride;
         runAfter_[std::size_t(code)] =
             static_cast<unsigned char>(nextClass_[std::size_t(code)] * sizeof(RunEntry));
     }
@@ -994,44 +994,60 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
         filled -= cells;
         wordFilled -= cells;
     };
+    // The run stops at the start of the word being written.
+    const auto leaveWord = [&] {
+        filled = wordFilled;
+        position = wordStart;
+        if (flagsFor == wordStart) state.quoteOpen = quoteAtWordStart;
+    };
+    bool leftWord = false;
     // The unit's place in bytes but for the next code's class: the code
     // before the first is taken as one that attaches nothing.
-    std::uint32_t base = code[position] * kRunCodeStride;
+    const auto* const units = reinterpret_cast<const unsigned char*>(runUnits_.data());
+    const unsigned char* base = units + std::size_t{code[position]} * kRunCodeStride;
     // The terminator stands at n: the loop ends there, before reading past it.
     while (position < n) {
-        // Bursts while the codes a burst reads are there.
+        // Bursts while the codes a burst reads are there. The counts and
+        // the word's start go as pointer-sized values, for their sums.
         while (position + kRunBurst <= n) {
-            int step = 0;
-            for (; step < kRunBurst; ++step) {
-                const unsigned char following = code[position + 1];
-                const auto* const unit = reinterpret_cast<const RunEntry*>(
-                    reinterpret_cast<const unsigned char*>(runUnits_.data()) + base +
-                    runAfter_[following]);
+            const unsigned char* at = code + position;
+            const unsigned char* wordAt = code + wordStart;
+            std::size_t cells = std::size_t(filled);
+            std::size_t wordCells = std::size_t(wordFilled);
+            const unsigned char* const burstEnd = at + kRunBurst;
+            // Written out code by code, a burst needs no count of its codes.
+#pragma GCC unroll 16
+            for (; at < burstEnd; ++at) {
+                const unsigned char following = at[1];
+                const auto* const unit =
+                    reinterpret_cast<const RunEntry*>(base + runAfter_[following]);
                 const unsigned flags = unit->flags;
                 if (flags & kRunByUnit) break;
-                std::memcpy(buffer + filled, unit->cells, kLetterCellsMax);
-                filled += unit->length;
+                std::memcpy(buffer + cells, unit->cells, kLetterCellsMax);
+                cells += unit->length;
                 flagsCleared |= flags;
-                base = runBefore_[code[position]] + following * kRunCodeStride;
-                ++position;
+                base = runBefore_[at[0]] + std::size_t{following} * kRunCodeStride;
                 const bool separator = (flags & kRunSeparator) != 0;
-                wordStart = separator ? position : wordStart;
-                wordFilled = separator ? filled : wordFilled;
+                wordAt = separator ? at + 1 : wordAt;
+                wordCells = separator ? cells : wordCells;
             }
+            const bool byUnit = at < burstEnd;
+            position = static_cast<int>(at - code);
+            wordStart = static_cast<int>(wordAt - code);
+            filled = static_cast<int>(cells);
+            wordFilled = static_cast<int>(wordCells);
             if (((filled - wordFilled) | (position - wordStart)) >= kRunLongWord) [[unlikely]] {
-                filled = wordFilled;
-                position = wordStart;
-                if (flagsFor == wordStart) state.quoteOpen = quoteAtWordStart;
-                flush(filled);
-                return position;
+                leaveWord();
+                leftWord = true;
+                break;
             }
             if (filled > kRunCells) flush(wordFilled);
-            if (step < kRunBurst) break;  // a unit by unit
+            if (byUnit) break;
         }
+        if (leftWord) break;
         // The code is not the terminator, so the next one is there to read.
         const unsigned char following = code[position + 1];
-        const auto* const unit = reinterpret_cast<const RunEntry*>(
-            reinterpret_cast<const unsigned char*>(runUnits_.data()) + base + runAfter_[following]);
+        const auto* const unit = reinterpret_cast<const RunEntry*>(base + runAfter_[following]);
         const unsigned flags = unit->flags;
         bool rewind = false;
         if (flags & kRunByUnit) [[unlikely]] {
@@ -1065,14 +1081,14 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
                          flushed + filled + kLetterCellsMax * static_cast<long long>(n - position) >
                              room;
                 // The unit's last code is not the next one's vowel.
-                base = code[position] * kRunCodeStride;
+                base = units + std::size_t{code[position]} * kRunCodeStride;
             }
         } else {
             // Eight cells are stored at once; the buffer has room past the count.
             std::memcpy(buffer + filled, unit->cells, kLetterCellsMax);
             filled += unit->length;
             flagsCleared |= flags;
-            base = runBefore_[code[position]] + following * kRunCodeStride;
+            base = runBefore_[code[position]] + std::size_t{following} * kRunCodeStride;
             ++position;
         }
         // A word of too many codes or cells for one piece is cut by the
@@ -1084,9 +1100,7 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
         const int cellsInWord = filled - wordFilled;
         const int codesInWord = position - wordStart + 1 - int(separator);
         if (rewind | ((cellsInWord | codesInWord) >= 512)) [[unlikely]] {
-            filled = wordFilled;
-            position = wordStart;
-            if (flagsFor == wordStart) state.quoteOpen = quoteAtWordStart;
+            leaveWord();
             break;
         }
         wordStart = separator ? position : wordStart;

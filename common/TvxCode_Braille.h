@@ -116,7 +116,8 @@ class TvxCode_Braille {
     // The words from `position` written as one run of codes, the separators
     // among them, onto out + written while the capacity surely holds them
     // all: returns where it stopped, at the terminator or at the start of a
-    // word it leaves to the word steps.
+    // word it leaves to the word steps (a long word among them). It reads
+    // the run's dispatch; WriteWordCompiled the unit dispatch.
     int WriteRunCompiled(WriteState& state, const unsigned char* code, int position, int n,
                          unsigned char* out, int& written, int capacity) const;
     // A unit the dispatch does not write whole (a two-code consonant, a sign,
@@ -231,10 +232,10 @@ class TvxCode_Braille {
     void CompileRun();
     // Held in the writer itself, so that one register addresses them all.
     std::array<RunEntry, std::size_t(kRunBeforeClasses) * 256 * kRunNextClasses> runUnits_{};
-    // A code's place as the code before and as the code after, in bytes.
-    // Read from the code, not the entry, so that finding one entry does not
-    // wait for the one before.
-    std::array<std::uint32_t, 256> runBefore_{};
+    // A code's place as the code before (its entries, as their address) and
+    // as the code after (in bytes). Read from the code, not the entry, so that
+    // finding one entry does not wait for the one before.
+    std::array<const unsigned char*, 256> runBefore_{};
     std::array<unsigned char, 256> runAfter_{};
     // Whether the words of a text are written as one run (WriteRunCompiled).
     bool runsByReference_ = true;
