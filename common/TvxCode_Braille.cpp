@@ -1027,9 +1027,8 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
                 cells += unit->length;
                 flagsCleared |= flags;
                 base = runBefore_[at[0]] + std::size_t{following} * kRunCodeStride;
-                const bool separator = (flags & kRunSeparator) != 0;
-                wordAt = separator ? at + 1 : wordAt;
-                wordCells = separator ? cells : wordCells;
+                wordAt = (flags & kRunSeparator) ? at + 1 : wordAt;
+                wordCells = (flags & kRunSeparator) ? cells : wordCells;
             }
             const bool byUnit = at < burstEnd;
             position = static_cast<int>(at - code);
@@ -1044,7 +1043,8 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
             if (filled > kRunCells) flush(wordFilled);
             if (byUnit) break;
         }
-        if (leftWord) break;
+        // A burst may end at the terminator.
+        if (leftWord || position == n) break;
         // The code is not the terminator, so the next one is there to read.
         const unsigned char following = code[position + 1];
         const auto* const unit = reinterpret_cast<const RunEntry*>(base + runAfter_[following]);

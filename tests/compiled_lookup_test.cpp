@@ -1143,6 +1143,23 @@ TEST(CompiledLookup, BrailleRunsMatchTheReferenceStepAtEveryPlaceInABurst) {
         CheckBrailleWriter(c, text, int(text.size()) * 2);
         CheckBrailleWriter(cases[std::size_t(lead) % 3], text, int(text.size()) * 8 + 1024);
     }
+    // Texts that a burst ends at the terminator, each in a buffer of its
+    // own length (so that a sanitizer build sees a read past the terminator).
+    for (int length = 1; length <= 4 * 16 + 1; ++length) {
+        Code text;
+        while (int(text.size()) < length) text += Code{KA, A, SPACE, TA, II, RA, U, SPACE};
+        text.resize(std::size_t(length));
+        const auto exact = std::make_unique<unsigned char[]>(text.size() + 1);
+        std::copy(text.begin(), text.end(), exact.get());
+        exact[text.size()] = 0;
+        std::vector<unsigned char> out(text.size() * 8 + 1024 + 1, 0xAA);
+        std::vector<unsigned char> reference(out);
+        Module().braille.WriteText(cases[0].properties, exact.get(), out.data(),
+                                   int(out.size()) - 1);
+        Module().braille.WriteTextReference(cases[0].properties, exact.get(), reference.data(),
+                                            int(reference.size()) - 1);
+        ASSERT_EQ(out, reference) << length << " codes";
+    }
     // Words of codes and of cells about the burst's check and the limits: KA
     // writes two cells, VOCALIC_L three, JOINER none.
     for (int length : {360, 370, 383, 384, 385, 400, 500, 509, 510, 511, 3000}) {
