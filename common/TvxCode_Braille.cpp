@@ -555,21 +555,30 @@ void TvxCode_Braille::CompileRun() {
         sample[std::size_t(found)] = next;
         nextClasses = std::max(nextClasses, found + 1);
     }
-    // Whether the unit at `before` takes `code` as its attached vowel.
-    const auto attaches = [this](int before, int code) {
-        const UnitEntry unit =
-            RunUnitAt(static_cast<unsigned char>(before), static_cast<unsigned char>(code));
-        return !unit.byUnit[0] && unit.attaches;
+    if (nextClasses > kRunNextClasses) {
+        runsByReference_ = true;
+        return;
+    }
+    // Whether the unit at `before` takes a code of the class as its attached
+    // vowel; the unit depends on the code after it by its class alone.
+    using Row = std::array<bool, kRunNextClasses>;
+    const auto attaches = [&](int before) {
+        Row row{};
+        for (int nextClass = 0; nextClass < nextClasses; ++nextClass) {
+            const UnitEntry unit =
+                RunUnitAt(static_cast<unsigned char>(before),
+                          static_cast<unsigned char>(sample[std::size_t(nextClass)]));
+            row[std::size_t(nextClass)] = !unit.byUnit[0] && unit.attaches;
+        }
+        return row;
     };
-    using Row = std::array<bool, 256>;
     std::vector<Row> rows(1, Row{});  // class 0 attaches nothing: the one after a sign
     std::array<std::size_t, 256> rowOf{};
     Row attachable{};
     for (int before = 0; before < 256; ++before) {
-        Row row{};
-        for (int code = 0; code < 256; ++code) {
-            row[std::size_t(code)] = attaches(before, code);
-            attachable[std::size_t(code)] |= row[std::size_t(code)];
+        const Row row = attaches(before);
+        for (int nextClass = 0; nextClass < nextClasses; ++nextClass) {
+            attachable[std::size_t(nextClass)] |= row[std::size_t(nextClass)];
         }
         std::size_t found = 0;
         while (found < rows.size() && rows[found] != row) ++found;
@@ -580,12 +589,9 @@ void TvxCode_Braille::CompileRun() {
     // code is attached follows from the code before alone.
     bool attachedAttach = false;
     for (int code = 0; code < 256; ++code) {
-        for (int next = 0; next < 256 && attachable[std::size_t(code)]; ++next) {
-            attachedAttach |= attaches(code, next);
-        }
+        if (attachable[nextClass_[std::size_t(code)]]) attachedAttach |= attaches(code) != Row{};
     }
-    if (nextClasses > kRunNextClasses || rows.size() > std::size_t(kRunBeforeClasses) ||
-        attachedAttach) {
+    if (rows.size() > std::size_t(kRunBeforeClasses) || attachedAttach) {
         runsByReference_ = true;
         return;
     }
@@ -597,7 +603,7 @@ void TvxCode_Braille::CompileRun() {
     }
     for (std::size_t row = 0; row < rows.size(); ++row) {
         for (int code = 0; code < 256; ++code) {
-            const int attached = rows[row][std::size_t(code)] ? 1 : 0;
+            const int attached = rows[row][nextClass_[std::size_t(code)]] ? 1 : 0;
             for (int nextClass = 0; nextClass < nextClasses; ++nextClass) {
                 const UnitEntry unit =
                     RunUnitAt(static_cast<unsigned char>(code),
@@ -1015,7 +1021,8 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
             std::size_t cells = std::size_t(filled);
             std::size_t wordCells = std::size_t(wordFilled);
             const unsigned char* const burstEnd = at + kRunBurst;
-            // Written out code by code, a burst needs no count of its codes.
+            // Written out code by code (16: kRunBurst), a burst needs no count
+            // of its codes.
 #pragma GCC unroll 16
             for (; at < burstEnd; ++at) {
                 const unsigned char following = at[1];

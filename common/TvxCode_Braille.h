@@ -241,10 +241,11 @@ class TvxCode_Braille {
     bool runsByReference_ = true;
     bool separatorsDifferUnderNemeth_ = false;
     static constexpr int kRunCells = 4096;
-    // The run writes bursts of this many codes, each unit from its cells,
-    // without the word's limits checked at every code: a word that has
-    // this many codes or cells at a burst's end is left to the word steps,
-    // and one that passes the limits within a burst has them there.
+    // The run writes bursts of kRunBurst codes, each unit from its cells,
+    // without the word's limits checked at every code: a word with
+    // kRunLongWord codes or cells at a burst's end is left to the word steps.
+    // A word that passes a limit has that many at the end of the burst
+    // before the one in which it passes it.
     static constexpr int kRunBurst = 16;
     static constexpr int kRunLongWord = 384;
     static_assert(kRunLongWord <= kMaxWordCodes + 1 - kRunBurst &&
