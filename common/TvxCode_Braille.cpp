@@ -538,6 +538,92 @@ void TvxCode_Braille::CompileUnits() {
         dispatch.nextMask = 0xFF;
         for (const auto& entries : classes) units_.push_back(entries[i]);
     }
+    CompileRun();
+}
+
+TvxCode_Braille::UnitEntry TvxCode_Braille::RunUnitAt(unsigned char first,
+                                                      unsigned char next) const {
+    const UnitDispatch& dispatch = unitDispatch_[first];
+    return units_[dispatch.entry + (nextClass_[next] & dispatch.nextMask)];
+}
+
+void TvxCode_Braille::CompileRun() {
+    runUnits_.fill(RunEntry{});
+    runBefore_.fill(nullptr);
+    runAfter_.fill(0);
+    if (runsByReference_) return;
+    // A next code of each class.
+    std::array<int, 256> sample{};
+    int nextClasses = 0;
+    for (int next = 255; next >= 0; --next) {
+        const int found = nextClass_[std::size_t(next)];
+        sample[std::size_t(found)] = next;
+        nextClasses = std::max(nextClasses, found + 1);
+    }
+    if (nextClasses > kRunNextClasses) {
+        runsByReference_ = true;
+        return;
+    }
+    // Whether the unit at `before` takes a code of the class as its attached
+    // vowel; the unit depends on the code after it by its class alone.
+    using Row = std::array<bool, kRunNextClasses>;
+    const auto attaches = [&](int before) {
+        Row row{};
+        for (int nextClass = 0; nextClass < nextClasses; ++nextClass) {
+            const UnitEntry unit =
+                RunUnitAt(static_cast<unsigned char>(before),
+                          static_cast<unsigned char>(sample[std::size_t(nextClass)]));
+            row[std::size_t(nextClass)] = !unit.byUnit[0] && unit.attaches;
+        }
+        return row;
+    };
+    std::vector<Row> rows(1, Row{});  // class 0 attaches nothing: the one after a sign
+    std::array<std::size_t, 256> rowOf{};
+    Row attachable{};
+    for (int before = 0; before < 256; ++before) {
+        const Row row = attaches(before);
+        for (int nextClass = 0; nextClass < nextClasses; ++nextClass) {
+            attachable[std::size_t(nextClass)] |= row[std::size_t(nextClass)];
+        }
+        std::size_t found = 0;
+        while (found < rows.size() && rows[found] != row) ++found;
+        if (found == rows.size()) rows.push_back(row);
+        rowOf[std::size_t(before)] = found;
+    }
+    // A code attached to the one before attaches nothing itself, so whether a
+    // code is attached follows from the code before alone.
+    bool attachedAttach = false;
+    for (int code = 0; code < 256; ++code) {
+        if (attachable[nextClass_[std::size_t(code)]]) attachedAttach |= attaches(code) != Row{};
+    }
+    if (rows.size() > std::size_t(kRunBeforeClasses) || attachedAttach) {
+        runsByReference_ = true;
+        return;
+    }
+    for (int code = 0; code < 256; ++code) {
+        runBefore_[std::size_t(code)] = reinterpret_cast<const unsigned char*>(runUnits_.data()) +
+                                        rowOf[std::size_t(code)] * 256 * kRunCodeStride;
+        runAfter_[std::size_t(code)] =
+            static_cast<unsigned char>(nextClass_[std::size_t(code)] * sizeof(RunEntry));
+    }
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (int code = 0; code < 256; ++code) {
+            const int attached = rows[row][nextClass_[std::size_t(code)]] ? 1 : 0;
+            for (int nextClass = 0; nextClass < nextClasses; ++nextClass) {
+                const UnitEntry unit =
+                    RunUnitAt(static_cast<unsigned char>(code),
+                              static_cast<unsigned char>(sample[std::size_t(nextClass)]));
+                RunEntry& entry = runUnits_[(row * 256 + std::size_t(code)) * kRunNextClasses +
+                                            std::size_t(nextClass)];
+                std::copy(std::begin(unit.cells[attached]), std::end(unit.cells[attached]),
+                          entry.cells);
+                entry.length = unit.length[attached];
+                entry.flags = static_cast<unsigned char>((unit.byUnit[attached] ? kRunByUnit : 0) |
+                                                         (unit.separator ? kRunSeparator : 0) |
+                                                         (unit.clearsFlags ? kRunClears : 0));
+            }
+        }
+    }
 }
 
 const SConversionByte2Byte* TvxCode_Braille::LookupCode(Group group,
@@ -903,19 +989,14 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
     if (room < kLetterCellsMax * static_cast<long long>(n - position) + kWordCells) {
         return position;
     }
-    unsigned char buffer[kRunCells + kWordCells];
+    unsigned char buffer[kRunCells + kRunBurst * kLetterCellsMax + kWordCells];
     long long flushed = 0;     // cells moved out of the buffer
     int filled = 0;            // cells in the buffer
     int wordStart = position;  // the word being written
     int wordFilled = 0;        // the buffer's cells before it
     int flagsFor = -1;         // the word whose number flags were reset
     bool quoteAtWordStart = state.quoteOpen;
-    bool flagsCleared = false;  // a plain sign since the last unit that reads them
-    bool attached = false;      // the code is the vowel of the consonant before it
-    // A cell store may alias any member, so the tables' addresses are kept here.
-    const UnitEntry* const units = units_.data();
-    const UnitDispatch* const dispatches = unitDispatch_.data();
-    const unsigned char* const nextClass = nextClass_.data();
+    unsigned flagsCleared = 0;  // kRunClears: a plain sign since the last unit that reads them
     const auto flush = [&](int cells) {
         CopyCells(buffer, cells, out + written);
         written += cells;
@@ -924,16 +1005,68 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
         filled -= cells;
         wordFilled -= cells;
     };
+    // The run stops at the start of the word being written.
+    const auto leaveWord = [&] {
+        filled = wordFilled;
+        position = wordStart;
+        if (flagsFor == wordStart) state.quoteOpen = quoteAtWordStart;
+    };
+    bool leftWord = false;
+    // The unit's place in bytes but for the next code's class: the code
+    // before the first is taken as one that attaches nothing.
+    const auto* const units = reinterpret_cast<const unsigned char*>(runUnits_.data());
+    const unsigned char* base = units + std::size_t{code[position]} * kRunCodeStride;
     // The terminator stands at n: the loop ends there, before reading past it.
     while (position < n) {
-        const unsigned char* at = code + position;
-        const UnitDispatch& dispatch = dispatches[at[0]];
+        // Bursts while the codes a burst reads are there. The counts and
+        // the word's start go as pointer-sized values, for their sums.
+        while (position + kRunBurst <= n) {
+            const unsigned char* at = code + position;
+            const unsigned char* wordAt = code + wordStart;
+            std::size_t cells = std::size_t(filled);
+            std::size_t wordCells = std::size_t(wordFilled);
+            const unsigned char* const burstEnd = at + kRunBurst;
+            // Written out code by code (16: kRunBurst), a burst needs no count
+            // of its codes.
+#pragma GCC unroll 16
+            for (; at < burstEnd; ++at) {
+                const unsigned char following = at[1];
+                const auto* const unit =
+                    reinterpret_cast<const RunEntry*>(base + runAfter_[following]);
+                const unsigned flags = unit->flags;
+                if (flags & kRunByUnit) break;
+                std::memcpy(buffer + cells, unit->cells, kLetterCellsMax);
+                cells += unit->length;
+                flagsCleared |= flags;
+                base = runBefore_[at[0]] + std::size_t{following} * kRunCodeStride;
+                wordAt = (flags & kRunSeparator) ? at + 1 : wordAt;
+                wordCells = (flags & kRunSeparator) ? cells : wordCells;
+            }
+            const bool byUnit = at < burstEnd;
+            position = static_cast<int>(at - code);
+            wordStart = static_cast<int>(wordAt - code);
+            filled = static_cast<int>(cells);
+            wordFilled = static_cast<int>(wordCells);
+            if (((filled - wordFilled) | (position - wordStart)) >= kRunLongWord) [[unlikely]] {
+                leaveWord();
+                leftWord = true;
+                break;
+            }
+            if (filled > kRunCells) flush(wordFilled);
+            if (byUnit) break;
+        }
+        // A burst may end at the terminator.
+        if (leftWord || position == n) break;
         // The code is not the terminator, so the next one is there to read.
-        const UnitEntry& unit = units[dispatch.entry + (nextClass[at[1]] & dispatch.nextMask)];
+        const unsigned char following = code[position + 1];
+        const auto* const unit = reinterpret_cast<const RunEntry*>(base + runAfter_[following]);
+        const unsigned flags = unit->flags;
         bool rewind = false;
-        if (unit.byUnit[attached]) [[unlikely]] {
-            if (unit.kind == kUnitWordEnd) break;  // the terminator
-            if (unit.kind == kUnitControl) {
+        if (flags & kRunByUnit) [[unlikely]] {
+            const unsigned char* at = code + position;
+            const UnitKind kind = RunUnitAt(at[0], at[1]).kind;
+            if (kind == kUnitWordEnd) break;  // the terminator
+            if (kind == kUnitControl) {
                 rewind = true;
             } else {
                 // Every word starts with the number flags reset; only these
@@ -941,31 +1074,33 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
                 if (flagsFor != wordStart) {
                     quoteAtWordStart = state.quoteOpen;
                     flagsFor = wordStart;
-                    flagsCleared = true;
+                    flagsCleared = kRunClears;
                 }
                 // So are they after a plain sign.
-                if (flagsCleared) {
+                if (flagsCleared & kRunClears) {
                     state.numberMode = false;
                     state.digitRun = false;
                     state.afterHyphen = false;
-                    flagsCleared = false;
+                    flagsCleared = 0;
                 }
                 // Through a copy, so that the count itself stays in a register.
                 int cells = filled;
-                const int consumed = WriteUnitInPlace(state, unit.kind, at, buffer, cells,
-                                                      wordFilled + kMaxPieceCells);
+                const int consumed =
+                    WriteUnitInPlace(state, kind, at, buffer, cells, wordFilled + kMaxPieceCells);
                 filled = cells;
                 position += consumed;
                 rewind = consumed == 0 ||
                          flushed + filled + kLetterCellsMax * static_cast<long long>(n - position) >
                              room;
+                // The unit's last code is not the next one's vowel.
+                base = units + std::size_t{code[position]} * kRunCodeStride;
             }
         } else {
             // Eight cells are stored at once; the buffer has room past the count.
-            std::memcpy(buffer + filled, unit.cells[attached], kLetterCellsMax);
-            filled += unit.length[attached];
-            attached = !attached & unit.attaches;
-            flagsCleared |= unit.clearsFlags;
+            std::memcpy(buffer + filled, unit->cells, kLetterCellsMax);
+            filled += unit->length;
+            flagsCleared |= flags;
+            base = runBefore_[code[position]] + std::size_t{following} * kRunCodeStride;
             ++position;
         }
         // A word of too many codes or cells for one piece is cut by the
@@ -973,13 +1108,11 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
         // Both limits are one less than 512, so one test of the two counts,
         // neither negative, joined by a bitwise or tells whether either passed.
         static_assert(kMaxPieceCells + 1 == 512 && kMaxWordCodes + 2 == 512);
-        const bool separator = unit.separator;
+        const bool separator = (flags & kRunSeparator) != 0;
         const int cellsInWord = filled - wordFilled;
         const int codesInWord = position - wordStart + 1 - int(separator);
         if (rewind | ((cellsInWord | codesInWord) >= 512)) [[unlikely]] {
-            filled = wordFilled;
-            position = wordStart;
-            if (flagsFor == wordStart) state.quoteOpen = quoteAtWordStart;
+            leaveWord();
             break;
         }
         wordStart = separator ? position : wordStart;

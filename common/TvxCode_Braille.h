@@ -117,7 +117,8 @@ class TvxCode_Braille {
     // The words from `position` written as one run of codes, the separators
     // among them, onto out + written while the capacity surely holds them
     // all: returns where it stopped, at the terminator or at the start of a
-    // word it leaves to the word steps.
+    // word it leaves to the word steps (a long word among them). It reads
+    // the run's dispatch; WriteWordCompiled the unit dispatch.
     int WriteRunCompiled(WriteState& state, const unsigned char* code, int position, int n,
                          unsigned char* out, int& written, int capacity) const;
     // A unit the dispatch does not write whole (a two-code consonant, a sign,
@@ -213,10 +214,46 @@ class TvxCode_Braille {
     };
     std::array<std::array<PlainSymbol, 256>, 2> plainSymbols_{};
     std::array<bool, 256> vowelOrJoiner_{};
+    // The run's dispatch (WriteRunCompiled), the unit entries laid out once
+    // more with the vowel attachment settled: by the class of the code before
+    // (which codes it takes as its attached vowel), the code, and the class of
+    // the code after (nextClass_). So no state passes from one code to the
+    // next but the cell count, and an entry is found by adding three offsets.
+    static constexpr int kRunNextClasses = 8;
+    static constexpr int kRunBeforeClasses = 2;
+    enum RunFlag : unsigned char {
+        kRunByUnit = 1,     // the unit goes by WriteUnitInPlace, or ends the run
+        kRunSeparator = 2,  // ends a word
+        kRunClears = 4,     // a plain sign: the number flags are reset after it
+    };
+    struct alignas(16) RunEntry {
+        unsigned char cells[kLetterCellsMax]{};
+        unsigned char length = 0;
+        unsigned char flags = kRunByUnit;
+    };
+    static constexpr std::uint32_t kRunCodeStride = kRunNextClasses * sizeof(RunEntry);
+    UnitEntry RunUnitAt(unsigned char first, unsigned char next) const;
+    void CompileRun();
+    // Held in the writer itself, so that one register addresses them all.
+    std::array<RunEntry, std::size_t(kRunBeforeClasses) * 256 * kRunNextClasses> runUnits_{};
+    // A code's place as the code before (its entries, as their address) and
+    // as the code after (in bytes). Read from the code, not the entry, so that
+    // finding one entry does not wait for the one before.
+    std::array<const unsigned char*, 256> runBefore_{};
+    std::array<unsigned char, 256> runAfter_{};
     // Whether the words of a text are written as one run (WriteRunCompiled).
     bool runsByReference_ = true;
     bool separatorsDifferUnderNemeth_ = false;
     static constexpr int kRunCells = 4096;
+    // The run writes bursts of kRunBurst codes, each unit from its cells,
+    // without the word's limits checked at every code: a word with
+    // kRunLongWord codes or cells at a burst's end is left to the word steps.
+    // A word that passes a limit has that many at the end of the burst
+    // before the one in which it passes it.
+    static constexpr int kRunBurst = 16;
+    static constexpr int kRunLongWord = 384;
+    static_assert(kRunLongWord <= kMaxWordCodes + 1 - kRunBurst &&
+                  kRunLongWord <= kMaxPieceCells + 1 - kRunBurst * kLetterCellsMax);
     // The separator SPACE's row with and without the Nemeth option.
     std::array<const Row*, 2> spaceRow_{};
 };

@@ -27,15 +27,19 @@
 //   gives, with room and with too little;
 // - the text read as TVXCODE goes through every compiled writer and its
 //   reference (the driver loop over the writer's step; for Braille the
-//   word step, under the options the first byte picks), at a capacity that
-//   holds all and at one that cuts: the same text, the same bytes after it,
-//   the same codes consumed and quotation state; the writers to UTF-8 give
-//   the UTF-8 of the reference.
+//   word step, under the options the first byte picks, and also over the
+//   bytes mapped onto letters, separators and a few signs), at a capacity
+//   that holds all and at one that cuts: the same text, the same bytes after
+//   it, the same codes consumed and quotation state; the writers to UTF-8
+//   give the UTF-8 of the reference.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/property_store.h"
+#include "common/tvxcode.h"
 #include "common/utf8.h"
 #include "fuzz/fuzz_support.h"
 #include "tvx_didazo/module.h"
@@ -54,6 +58,16 @@ using Narrow = std::basic_string<unsigned char>;
 
 // A text loop and its reference at the capacity given: the same output up
 // to the terminator and the same units consumed.
+// Letters and separators for most bytes, the units the Braille run leaves
+// to its step by step loop for the few highest.
+constexpr unsigned char kBrailleLetters[] = {
+    tvx::KA,        tvx::A,     tvx::TA, tvx::AA, tvx::RA,    tvx::I,      tvx::LA,      tvx::U,
+    tvx::NA,        tvx::E,     tvx::MA, tvx::YA, tvx::SPACE, tvx::AU,     tvx::JA,      tvx::O,
+    tvx::VOCALIC_L, tvx::SPACE, tvx::SA, tvx::II, '\n',       tvx::JOINER, tvx::ANUSVARA};
+constexpr unsigned char kBrailleBreaks[] = {
+    tvx::SSA,          tvx::NUKTA, tvx::NYA, tvx::DIGIT_1, tvx::QUOTATION,
+    tvx::kForeignMark, 'a',        1,        tvx::HYPHEN,  tvx::FULL_STOP};
+
 template <class Unit, class Read, class Reference>
 void CheckText(const std::basic_string<Unit>& text, int capacity, Read&& read,
                Reference&& reference, const std::string& context) {
@@ -334,6 +348,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool referenceQuote = quote;
         module.braille.WriteText(options, glyphs, out.data(), capacity, &quote, latinLetters);
         module.braille.WriteTextReference(options, glyphs, reference.data(), capacity,
+                                          &referenceQuote, latinLetters);
+        TVX_FUZZ_CHECK(out == reference, context);
+        TVX_FUZZ_CHECK(quote == referenceQuote, context);
+        // The same bytes as letters, mostly, so that the run's bursts of
+        // plain syllables meet the other units at the places the bytes say.
+        std::basic_string<unsigned char> letters(code.narrow.size(), tvx::SPACE);
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            const unsigned byte = glyphs[i];
+            letters[i] = byte < 240 ? kBrailleLetters[byte % std::size(kBrailleLetters)]
+                                    : kBrailleBreaks[byte % std::size(kBrailleBreaks)];
+        }
+        std::fill(out.begin(), out.end(), 0xAA);
+        std::fill(reference.begin(), reference.end(), 0xAA);
+        module.braille.WriteText(options, letters.c_str(), out.data(), capacity, &quote,
+                                 latinLetters);
+        module.braille.WriteTextReference(options, letters.c_str(), reference.data(), capacity,
                                           &referenceQuote, latinLetters);
         TVX_FUZZ_CHECK(out == reference, context);
         TVX_FUZZ_CHECK(quote == referenceQuote, context);

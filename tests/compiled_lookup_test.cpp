@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -1160,9 +1161,8 @@ std::vector<BrailleCase> BrailleCases() {
     return cases;
 }
 
-void CheckBrailleWriter(const BrailleCase& c, const std::basic_string<unsigned char>& code,
-                        int capacity) {
-    const TvxCode_Braille& writer = Module().braille;
+void CheckBrailleWriterWith(const TvxCode_Braille& writer, const BrailleCase& c,
+                            const std::basic_string<unsigned char>& code, int capacity) {
     std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
     std::vector<unsigned char> reference(std::size_t(capacity) + 1, 0xAA);
     bool quote = c.quote == 1;
@@ -1173,6 +1173,11 @@ void CheckBrailleWriter(const BrailleCase& c, const std::basic_string<unsigned c
                               c.quote < 0 ? nullptr : &referenceQuote, c.latinLetters);
     ASSERT_EQ(out, reference) << "capacity " << capacity << ", " << code.size() << " codes";
     ASSERT_EQ(quote, referenceQuote) << "capacity " << capacity;
+}
+
+void CheckBrailleWriter(const BrailleCase& c, const std::basic_string<unsigned char>& code,
+                        int capacity) {
+    CheckBrailleWriterWith(Module().braille, c, code, capacity);
 }
 
 TEST(CompiledLookup, BrailleWordsMatchTheReferenceStep) {
@@ -1239,6 +1244,115 @@ TEST(CompiledLookup, BrailleWordsMatchTheReferenceStep) {
     }
     CheckBrailleWriter(cases[0], hunspell, int(hunspell.size()) * 4);
     CheckBrailleWriter(cases[0], hunspell, int(hunspell.size()) / 2);
+}
+
+// The run goes through words in bursts of codes: every syllable of the
+// tables, and every unit the bursts leave to the step by step loop, at every
+// place in a burst; words about as long as a burst's check of the word's
+// limits lets through.
+TEST(CompiledLookup, BrailleRunsMatchTheReferenceStepAtEveryPlaceInABurst) {
+    using Code = std::basic_string<unsigned char>;
+    const std::vector<BrailleCase> cases = BrailleCases();
+    std::vector<Code> consonants = {{KA, SSA},    {JA, NYA},   {KA, NUKTA}, {CA, NUKTA},
+                                    {DDA, NUKTA}, {YA, NUKTA}, {KA, KA},    {RA, YA}};
+    for (unsigned char code = KA; code <= HA; ++code) consonants.push_back({code});
+    std::vector<Code> vowels = {{}, {JOINER}, {A, A}, {A, NON_JOINER}};
+    for (unsigned char code = A; code <= AU; ++code) vowels.push_back({code});
+    Code syllables;
+    int count = 0;
+    for (const Code& consonant : consonants) {
+        for (const Code& vowel : vowels) {
+            syllables += consonant + vowel;
+            if (++count % 3 == 0) syllables += SPACE;
+        }
+    }
+    // Each of these after a run of plain syllables of every length.
+    const std::vector<Code> units = {{KA, SSA, AA}, {DIGIT_1, DIGIT_2},
+                                     {QUOTATION},   {kForeignMark, 'a'},
+                                     {NUKTA},       {1},
+                                     {'\n'},        {HYPHEN, DIGIT_3},
+                                     {ANUSVARA},    {DIGIT_4, FULL_STOP},
+                                     {OM},          {SPACE, SPACE},
+                                     {A},           {FULL_STOP, DIGIT_5},
+                                     {AVAGRAHA},    {kForeignMark, 'Q'}};
+    for (int lead = 0; lead < 2 * TvxCode_Braille::kMaxWordCodes / 16 + 20; ++lead) {
+        Code text(std::size_t(lead % 17), SPACE);
+        text += syllables.substr(0, std::size_t(lead));
+        for (const Code& unit : units) text += unit + Code{KA, A, TA, AA, SPACE};
+        text += syllables;
+        const BrailleCase& c = cases[std::size_t(lead) % cases.size()];
+        CheckBrailleWriter(c, text, int(text.size()) * 8 + 1024);
+        CheckBrailleWriter(c, text, int(text.size()) * 2);
+        CheckBrailleWriter(cases[std::size_t(lead) % 3], text, int(text.size()) * 8 + 1024);
+    }
+    // Texts that a burst ends at the terminator, each in a buffer of its
+    // own length (so that a sanitizer build sees a read past the terminator).
+    for (int length = 1; length <= 4 * 16 + 1; ++length) {
+        Code text;
+        while (int(text.size()) < length) text += Code{KA, A, SPACE, TA, II, RA, U, SPACE};
+        text.resize(std::size_t(length));
+        const auto exact = std::make_unique<unsigned char[]>(text.size() + 1);
+        std::copy(text.begin(), text.end(), exact.get());
+        exact[text.size()] = 0;
+        std::vector<unsigned char> out(text.size() * 8 + 1024 + 1, 0xAA);
+        std::vector<unsigned char> reference(out);
+        Module().braille.WriteText(cases[0].properties, exact.get(), out.data(),
+                                   int(out.size()) - 1);
+        Module().braille.WriteTextReference(cases[0].properties, exact.get(), reference.data(),
+                                            int(reference.size()) - 1);
+        ASSERT_EQ(out, reference) << length << " codes";
+    }
+    // Words of codes and of cells about the burst's check and the limits: KA
+    // writes two cells, VOCALIC_L three, JOINER none.
+    for (int length : {360, 370, 383, 384, 385, 400, 500, 509, 510, 511, 3000}) {
+        for (const Code& unit : {Code{KA}, Code{VOCALIC_L}, Code{JOINER}, Code{KA, A}}) {
+            Code word;
+            while (int(word.size()) < length) word += unit;
+            const Code text =
+                Code{KA, A, SPACE} + word + Code{SPACE, KA, A} + Code(3, SPACE) + word;
+            for (int shift = 0; shift < 16; shift += 5) {
+                const Code shifted = Code(std::size_t(shift), SPACE) + text;
+                CheckBrailleWriter(cases[0], shifted, int(shifted.size()) * 8 + 1024);
+                CheckBrailleWriter(cases[3], shifted, int(shifted.size()) * 8 + 1024);
+            }
+        }
+    }
+}
+
+// Writers whose tables the run's dispatch cannot take (a vowel that is also
+// a consonant, a consonant whose key holds a vowel) or takes with other
+// cells, each against its own reference.
+TEST(CompiledLookup, BrailleRunsOfOtherTablesMatchTheReferenceStep) {
+    std::vector<std::unique_ptr<TvxCode_Braille>> writers;
+    writers.push_back(std::make_unique<TvxCode_Braille>());
+    writers.back()->AddEntry(TvxCode_Braille::kConsonants, {II}, {0x2A});
+    writers.push_back(std::make_unique<TvxCode_Braille>());
+    writers.back()->AddEntry(TvxCode_Braille::kConsonants, {KA, AA}, {0x2A, 0x3E});
+    writers.push_back(std::make_unique<TvxCode_Braille>());
+    writers.back()->AddEntry(TvxCode_Braille::kConsonants, {NNNA}, {0x3B, 0x22, 0x23});
+    writers.back()->AddEntry(TvxCode_Braille::kSymbols, {ANUSVARA}, {0x3B, 0x3B});
+    writers.push_back(std::make_unique<TvxCode_Braille>(TableFill::kEmpty));
+    writers.back()->AddEntry(TvxCode_Braille::kConsonants, {KA}, {0x4B});
+    writers.back()->AddEntry(TvxCode_Braille::kVowels, {AA}, {0x3E});
+    writers.back()->AddEntry(TvxCode_Braille::kSymbols, {SPACE}, {0x20});
+    const std::vector<BrailleCase> cases = BrailleCases();
+    const std::basic_string<unsigned char>& hunspell = HunspellCode();
+    ASSERT_FALSE(hunspell.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    std::vector<unsigned char> alphabet = {SPACE, SPACE, '\n',     II,      AA,        KA,
+                                           A,     NNNA,  ANUSVARA, DIGIT_1, QUOTATION, kForeignMark,
+                                           'b',   JOINER};
+    std::mt19937 random(20261224);
+    for (const auto& writer : writers) {
+        for (const BrailleCase& c : {cases[0], cases[3], cases[12]}) {
+            CheckBrailleWriterWith(*writer, c, hunspell, int(hunspell.size()) * 8 + 1024);
+        }
+        for (int round = 0; round < 300; ++round) {
+            const auto code = RandomString(random, alphabet, 200);
+            const BrailleCase& c = cases[random() % cases.size()];
+            CheckBrailleWriterWith(*writer, c, code, int(code.size()) * 8 + 1024);
+            CheckBrailleWriterWith(*writer, c, code, int(1 + random() % 300));
+        }
+    }
 }
 
 }  // namespace
