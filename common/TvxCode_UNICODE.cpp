@@ -1,7 +1,9 @@
 #include "common/TvxCode_UNICODE.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "common/compiled_step_writer.h"
@@ -158,9 +160,11 @@ void TvxCode_UNICODE::CompileReader() {
 }
 
 void TvxCode_UNICODE::CompileMachine() {
-    const int pairedSigns = static_cast<int>(fastPairs_.size() / kDispatchSize);
+    static_assert(sizeof(MachineEntry) == 8 && sizeof(MachineRow) == 64);
+    const int pairedSigns = std::min(static_cast<int>(fastPairs_.size() / kDispatchSize),
+                                     kMachineStates - kAfterPairedSign);
     const int states = kAfterPairedSign + pairedSigns;
-    machine_.assign(std::size_t(states) * kMachineSlots, MachineEntry{});
+    std::vector<MachineEntry> machine(std::size_t(states) * kMachineSlots, MachineEntry{});
     MachineEntry stop;
     stop.flags = kMachineStops;
     // Codes written before an entry: the entry after them, if they fit.
@@ -211,7 +215,7 @@ void TvxCode_UNICODE::CompileMachine() {
         }
     }
     const auto at = [&](int state, int slot) -> MachineEntry& {
-        return machine_[std::size_t(state) * kMachineSlots + std::size_t(slot)];
+        return machine[std::size_t(state) * kMachineSlots + std::size_t(slot)];
     };
     const unsigned char inherent = A;
     const unsigned char nonJoiner = NON_JOINER;
@@ -231,7 +235,7 @@ void TvxCode_UNICODE::CompileMachine() {
                 consonant = starts[std::size_t(slot)];  // the consonant alone
             } else if (fast.signLength != kSignTakesStep) {
                 consonant = after(held(fast.signCode, fast.signLength), MachineEntry{});
-            } else if (fast.signPairs >= 0) {
+            } else if (fast.signPairs >= 0 && fast.signPairs < pairedSigns) {
                 consonant = MachineEntry{};
                 consonant.next = static_cast<unsigned char>(kAfterPairedSign + fast.signPairs);
             } else {
@@ -264,6 +268,20 @@ void TvxCode_UNICODE::CompileMachine() {
                 // starts at a boundary and writes nothing it cannot hold).
                 entry = stop;
             }
+        }
+    }
+    // By slot for the loop; the states past the last stop.
+    machine_.assign(kDispatchSize, MachineRow{});
+    for (int slot = 0; slot < kDispatchSize; ++slot) {
+        MachineRow& row = machine_[std::size_t(slot)];
+        for (int state = 0; state < kMachineStates; ++state) {
+            if (state >= states) {
+                row.entries[state] = stop;
+                continue;
+            }
+            const MachineEntry& entry = at(state, slot);
+            row.entries[state] = entry;
+            row.next |= std::uint64_t(entry.next * sizeof(MachineEntry)) << (8 * state);
         }
     }
 }
@@ -794,6 +812,20 @@ class Utf8Window {
 
 }  // namespace
 
+namespace {
+// Four bytes, the first in the low bits.
+std::uint32_t LoadLittleEndian32(const unsigned char* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        return word;
+    } else {
+        return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
+               (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+    }
+}
+}  // namespace
+
 template <class Unit>
 long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned char* out,
                                      int capacity, ForeignText* foreign, std::size_t* endAt) const {
@@ -802,6 +834,12 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
     out[0] = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const unsigned blockBase = blockBase_;
+    // The block's characters in UTF-8, but for the low bit of the second
+    // byte and the third byte's payload (none when it is not three bytes).
+    const std::uint32_t blockSequence =
+        blockBase >= 0x800 && (blockBase < 0xD800 || blockBase > 0xDFFF)
+            ? (0xE0 | (blockBase >> 12)) | ((0x80 | ((blockBase >> 6) & 0x3E)) << 8) | 0x800000
+            : 0xFFFFFFFF;
     // The code point at input position `at` and its length there; kNotFast
     // for what the dispatch does not answer, 0 at the end.
     const auto decode = [&](std::size_t at, unsigned& length) -> char32_t {
@@ -851,83 +889,77 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
     };
 
     // Runs the syllable machine from a boundary at `from` (units `units`,
-    // output `length`) and leaves them at the last boundary it reached.
-    const unsigned char stops = kMachineStops | (foreign ? kMachineDrops : 0);
-    const auto RunMachine = [&](std::size_t& from, long long& units, int& length) {
-        // Four codes at most per character, and for UTF-8 the three bytes
+    // output `length`) and leaves them at the last boundary it reached. What
+    // stops it is a constant of the loop (`stops`).
+    const auto RunMachine = [&](auto stops, std::size_t& from, long long& units, int& length) {
+        // Four codes at most per character, and for UTF-8 the four bytes
         // a look reads.
         const std::size_t room = std::size_t(capacity - length - 1) / 4;
         std::size_t end = n;
-        if constexpr (kUtf8) end = n >= 2 ? n - 2 : 0;
+        if constexpr (kUtf8) end = n >= 3 ? n - 3 : 0;
         if (end > from + room) end = from + room;
         std::size_t position = from;
-        std::size_t count = 0;
-        int state = kAtBoundary;
+        std::size_t ascii = 0;  // UTF-8: the one-byte characters, the rest are three
+        unsigned state = kAtBoundary * sizeof(MachineEntry);
         unsigned char* to = out + length;
         std::size_t boundary = from;
-        std::size_t boundaryCount = 0;
+        std::size_t boundaryAscii = 0;
         unsigned char* boundaryTo = to;
-        const MachineEntry* table = machine_.data();
-        // Which way a character goes is not predictable in running text, so
-        // the slot and the boundary are chosen by masks where that is faster.
-        const auto choose = [](bool which, std::size_t yes, std::size_t no) {
-            const std::size_t mask = std::size_t(0) - std::size_t(which);
-            return (yes & mask) | (no & ~mask);
-        };
+        const MachineRow* rows = machine_.data();
         while (position < end) {
             unsigned slot;
-            std::size_t step;
             if constexpr (kUtf8) {
-                const unsigned b0 = bytes[position];
-                const unsigned b1 = bytes[position + 1];
-                const unsigned b2 = bytes[position + 2];
-                const unsigned offset =
-                    (((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F)) - blockBase;
-                const bool inBlock = (b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 &&
-                                     (b2 & 0xC0) == 0x80 && offset < 0x80;
-                slot = b0 < 0x80 ? b0 : inBlock ? 0x80 + offset : unsigned(kDispatchSize);
-                step = b0 < 0x80 ? 1 : 3;
+                const std::uint32_t sequence = LoadLittleEndian32(bytes + position);
+                if (sequence & 0x80) {
+                    // A character of the block: one compare over its three bytes.
+                    if ((sequence & 0xC0FEFF) != blockSequence) break;
+                    slot = 0x80 | ((sequence >> 2) & 0x40) | ((sequence >> 16) & 0x3F);
+                    position += 3;
+                } else {
+                    slot = sequence & 0x7F;
+                    position += 1;
+                    ++ascii;
+                }
             } else {
                 const unsigned c = text[position];
                 const unsigned offset = c - blockBase;
-                slot = static_cast<unsigned>(
-                    choose(c < 0x80, c, choose(offset < 0x80, 0x80 + offset, kDispatchSize)));
-                step = 1;
+                if (c >= 0x80 && offset >= 0x80) break;
+                slot = c < 0x80 ? c : 0x80 + offset;
+                position += 1;
             }
-            const MachineEntry& entry = table[std::size_t(state) * kMachineSlots + slot];
-            if (entry.flags & stops) break;
+            const MachineRow& row = rows[slot];
+            const MachineEntry& entry = *reinterpret_cast<const MachineEntry*>(
+                reinterpret_cast<const unsigned char*>(row.entries) + state);
+            if (entry.flags & decltype(stops)::value) break;
             std::memcpy(to, entry.code, 4);
             to += entry.length;
-            state = entry.next;
-            position += step;
-            ++count;
-            // Measured: over UTF-16 the masks win, over UTF-8 the branch
-            // (it follows the branch on the lead byte's kind).
-            const bool atBoundary = state == kAtBoundary;
-            if constexpr (kUtf8) {
-                if (atBoundary) {
-                    boundary = position;
-                    boundaryCount = count;
-                    boundaryTo = to;
-                }
-            } else {
-                boundary = choose(atBoundary, position, boundary);
-                boundaryCount = choose(atBoundary, count, boundaryCount);
-                boundaryTo = reinterpret_cast<unsigned char*>(
-                    choose(atBoundary, reinterpret_cast<std::uintptr_t>(to),
-                           reinterpret_cast<std::uintptr_t>(boundaryTo)));
+            state = static_cast<unsigned char>(row.next >> state);
+            if (state == kAtBoundary) {
+                boundary = position;
+                boundaryTo = to;
+                if constexpr (kUtf8) boundaryAscii = ascii;
             }
         }
+        if constexpr (kUtf8) {
+            units += static_cast<long long>(boundaryAscii + (boundary - from - boundaryAscii) / 3);
+        } else {
+            units += static_cast<long long>(boundary - from);
+        }
         from = boundary;
-        units += static_cast<long long>(boundaryCount);
         length = static_cast<int>(boundaryTo - out);
     };
+    using StopsAlone = std::integral_constant<unsigned char, kMachineStops>;
+    using StopsOrDrops = std::integral_constant<unsigned char, kMachineStops | kMachineDrops>;
 
     while (at < n) {
         // The syllable machine, as far as it goes.
         if (!midPair && compiled_) {
             const std::size_t before = at;
-            RunMachine(at, unit, written);
+            if (foreign) {
+                RunMachine(StopsOrDrops{}, at, unit, written);
+            } else {
+                RunMachine(StopsAlone{}, at, unit, written);
+            }
             if (at != before) continue;
         }
 

@@ -229,6 +229,7 @@ class TvxCode_UNICODE {
         unsigned char length = 0;
         unsigned char next = 0;
         unsigned char flags = 0;  // kMachine*
+        unsigned char unused = 0;
     };
     static constexpr unsigned char kMachineStops = 1;
     static constexpr unsigned char kMachineDrops = 2;        // a character with no row goes
@@ -241,7 +242,18 @@ class TvxCode_UNICODE {
     // meet again only after the run.
     static constexpr int kInControlRun = 3;
     static constexpr int kAfterPairedSign = 4;  // + the sign's block of signPairs_
-    std::vector<MachineEntry> machine_;         // kMachineSlots per state
+    // The states the loop knows; a sign past them stops the machine.
+    static constexpr int kMachineStates = 7;
+    // A dispatched character's entries by state, and its next states packed
+    // in one word (byte k: the state after it in state k, times the entry's
+    // size): in the loop the state is that byte offset, so the next one is a
+    // shift of a word that the character alone selects, and the chain from
+    // one character to the next runs through no memory read.
+    struct alignas(64) MachineRow {
+        std::uint64_t next = 0;
+        MachineEntry entries[kMachineStates];
+    };
+    std::vector<MachineRow> machine_;  // by dispatch slot
     void CompileMachine();
 
     // Blocks of kDispatchSize rows, indexed by the dispatch slot of the unit
