@@ -833,6 +833,7 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
     if (capacity <= 0) return 0;
     out[0] = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const auto* text8 = bytes;
     const unsigned blockBase = blockBase_;
     // The block's characters in UTF-8, but for the low bit of the second
     // byte and the third byte's payload (none when it is not three bytes).
@@ -891,6 +892,16 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
     // Runs the syllable machine from a boundary at `from` (units `units`,
     // output `length`) and leaves them at the last boundary it reached. What
     // stops it is a constant of the loop (`stops`).
+    const MachineRow* const rows = machine_.data();
+    // One character's entry in `state` (a byte offset into the row's
+    // entries), and the state after it.
+    const auto entryOf = [](const MachineRow& row, unsigned state) -> const MachineEntry& {
+        return *reinterpret_cast<const MachineEntry*>(
+            reinterpret_cast<const unsigned char*>(row.entries) + state);
+    };
+    const auto nextOf = [](const MachineRow& row, unsigned state) {
+        return static_cast<unsigned>(static_cast<unsigned char>(row.next >> state));
+    };
     const auto RunMachine = [&](auto stops, std::size_t& from, long long& units, int& length) {
         // Four codes at most per character, and for UTF-8 the four bytes
         // a look reads.
@@ -899,54 +910,106 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
         if constexpr (kUtf8) end = n >= 3 ? n - 3 : 0;
         if (end > from + room) end = from + room;
         std::size_t position = from;
-        std::size_t ascii = 0;  // UTF-8: the one-byte characters, the rest are three
         unsigned state = kAtBoundary * sizeof(MachineEntry);
         unsigned char* to = out + length;
-        std::size_t boundary = from;
-        std::size_t boundaryAscii = 0;
-        unsigned char* boundaryTo = to;
-        const MachineRow* rows = machine_.data();
-        while (position < end) {
-            unsigned slot;
-            if constexpr (kUtf8) {
-                const std::uint32_t sequence = LoadLittleEndian32(bytes + position);
+        if constexpr (kUtf8) {
+            // A character of the block, by one compare over its three bytes
+            // (`sequence` holds them from the low bits on); its row by a
+            // multiply that gathers its offset in the block (the low bit of
+            // the second byte, the payload of the third) times the row size.
+            const auto InBlock = [&](std::uint32_t sequence) {
+                return (sequence & 0xC0FEFF) == blockSequence;
+            };
+            const auto* blockRows = reinterpret_cast<const unsigned char*>(rows + 0x80);
+            const auto BlockRow = [&](std::uint32_t sequence) {
+                const std::uint32_t offset = ((sequence & 0x3F0100) * 0x100040u) >> 16 & 0x1FC0;
+                return reinterpret_cast<const MachineRow*>(blockRows + offset);
+            };
+            // The row and the bytes of a character the machine took.
+            const auto rowAt = [&](std::size_t at, const MachineRow*& row, unsigned& bytes) {
+                const std::uint32_t sequence = LoadLittleEndian32(text8 + at);
+                row = sequence & 0x80 ? BlockRow(sequence) : rows + (sequence & 0x7F);
+                bytes = sequence & 0x80 ? 3 : 1;
+            };
+            // The last boundary met after a one-byte character (every other
+            // character's boundary is found again from it, once the machine
+            // stops).
+            std::size_t ascii = 0;
+            std::size_t mark = from;
+            std::size_t markAscii = 0;
+            unsigned char* markTo = to;
+            // One character's entry: false where the machine stops.
+            const auto take = [&](const MachineRow& row) {
+                const MachineEntry& entry = entryOf(row, state);
+                if (entry.flags & decltype(stops)::value) return false;
+                std::memcpy(to, entry.code, 4);
+                to += entry.length;
+                state = nextOf(row, state);
+                return true;
+            };
+            while (position < end) {
+                const std::uint32_t sequence = LoadLittleEndian32(text8 + position);
                 if (sequence & 0x80) {
-                    // A character of the block: one compare over its three bytes.
-                    if ((sequence & 0xC0FEFF) != blockSequence) break;
-                    slot = 0x80 | ((sequence >> 2) & 0x40) | ((sequence >> 16) & 0x3F);
+                    if (!InBlock(sequence) || !take(*BlockRow(sequence))) break;
                     position += 3;
                 } else {
-                    slot = sequence & 0x7F;
+                    if (!take(rows[sequence & 0x7F])) break;
                     position += 1;
                     ++ascii;
+                    if (state == kAtBoundary) {
+                        mark = position;
+                        markAscii = ascii;
+                        markTo = to;
+                    }
                 }
-            } else {
+            }
+            // From the mark to where it stopped, the last boundary.
+            std::size_t boundary = mark;
+            std::size_t boundaryAscii = markAscii;
+            unsigned char* boundaryTo = markTo;
+            state = kAtBoundary * sizeof(MachineEntry);
+            to = markTo;
+            ascii = markAscii;
+            for (std::size_t at = mark; at < position;) {
+                const MachineRow* row = rows;
+                unsigned bytes = 1;
+                rowAt(at, row, bytes);
+                to += entryOf(*row, state).length;
+                state = nextOf(*row, state);
+                at += bytes;
+                ascii += bytes == 1;
+                if (state == kAtBoundary) {
+                    boundary = at;
+                    boundaryAscii = ascii;
+                    boundaryTo = to;
+                }
+            }
+            units += static_cast<long long>(boundaryAscii + (boundary - from - boundaryAscii) / 3);
+            from = boundary;
+            length = static_cast<int>(boundaryTo - out);
+        } else {
+            std::size_t boundary = from;
+            unsigned char* boundaryTo = to;
+            while (position < end) {
                 const unsigned c = text[position];
                 const unsigned offset = c - blockBase;
                 if (c >= 0x80 && offset >= 0x80) break;
-                slot = c < 0x80 ? c : 0x80 + offset;
+                const MachineRow& row = rows[c < 0x80 ? c : 0x80 + offset];
+                const MachineEntry& entry = entryOf(row, state);
+                if (entry.flags & decltype(stops)::value) break;
+                std::memcpy(to, entry.code, 4);
+                to += entry.length;
+                state = nextOf(row, state);
                 position += 1;
+                if (state == kAtBoundary) {
+                    boundary = position;
+                    boundaryTo = to;
+                }
             }
-            const MachineRow& row = rows[slot];
-            const MachineEntry& entry = *reinterpret_cast<const MachineEntry*>(
-                reinterpret_cast<const unsigned char*>(row.entries) + state);
-            if (entry.flags & decltype(stops)::value) break;
-            std::memcpy(to, entry.code, 4);
-            to += entry.length;
-            state = static_cast<unsigned char>(row.next >> state);
-            if (state == kAtBoundary) {
-                boundary = position;
-                boundaryTo = to;
-                if constexpr (kUtf8) boundaryAscii = ascii;
-            }
-        }
-        if constexpr (kUtf8) {
-            units += static_cast<long long>(boundaryAscii + (boundary - from - boundaryAscii) / 3);
-        } else {
             units += static_cast<long long>(boundary - from);
+            from = boundary;
+            length = static_cast<int>(boundaryTo - out);
         }
-        from = boundary;
-        length = static_cast<int>(boundaryTo - out);
     };
     using StopsAlone = std::integral_constant<unsigned char, kMachineStops>;
     using StopsOrDrops = std::integral_constant<unsigned char, kMachineStops | kMachineDrops>;

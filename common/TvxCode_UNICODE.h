@@ -250,8 +250,8 @@ class TvxCode_UNICODE {
     // shift of a word that the character alone selects, and the chain from
     // one character to the next runs through no memory read.
     struct alignas(64) MachineRow {
-        std::uint64_t next = 0;
         MachineEntry entries[kMachineStates];
+        std::uint64_t next = 0;
     };
     std::vector<MachineRow> machine_;  // by dispatch slot
     void CompileMachine();
