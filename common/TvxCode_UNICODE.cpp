@@ -833,7 +833,6 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
     if (capacity <= 0) return 0;
     out[0] = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    const auto* text8 = bytes;
     const unsigned blockBase = blockBase_;
     // The block's characters in UTF-8, but for the low bit of the second
     // byte and the third byte's payload (none when it is not three bytes).
@@ -902,6 +901,30 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
     const auto nextOf = [](const MachineRow& row, unsigned state) {
         return static_cast<unsigned>(static_cast<unsigned char>(row.next >> state));
     };
+    // A character of the block in UTF-8, by one compare over its three
+    // bytes (`sequence` holds them from the low bits on); its row by a
+    // multiply that gathers its offset in the block (the low bit of the
+    // second byte, the payload of the third) times the row size.
+    const auto inBlock = [blockSequence](std::uint32_t sequence) {
+        return (sequence & 0xC0FEFF) == blockSequence;
+    };
+    const auto* blockRows = reinterpret_cast<const unsigned char*>(rows + 0x80);
+    const auto blockRow = [blockRows](std::uint32_t sequence) {
+        const std::uint32_t offset = ((sequence & 0x3F0100) * 0x100040u) >> 16 & 0x1FC0;
+        return reinterpret_cast<const MachineRow*>(blockRows + offset);
+    };
+    // The row of a character the machine took and its length in input units.
+    const auto rowAt = [&](std::size_t at, unsigned& length) -> const MachineRow* {
+        if constexpr (kUtf8) {
+            const std::uint32_t sequence = LoadLittleEndian32(bytes + at);
+            length = sequence & 0x80 ? 3 : 1;
+            return sequence & 0x80 ? blockRow(sequence) : rows + (sequence & 0x7F);
+        } else {
+            const unsigned c = text[at];
+            length = 1;
+            return rows + (c < 0x80 ? c : 0x80 + (c - blockBase));
+        }
+    };
     const auto RunMachine = [&](auto stops, std::size_t& from, long long& units, int& length) {
         // Four codes at most per character, and for UTF-8 the four bytes
         // a look reads.
@@ -912,109 +935,92 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
         std::size_t position = from;
         unsigned state = kAtBoundary * sizeof(MachineEntry);
         unsigned char* to = out + length;
-        if constexpr (kUtf8) {
-            // A character of the block, by one compare over its three bytes
-            // (`sequence` holds them from the low bits on); its row by a
-            // multiply that gathers its offset in the block (the low bit of
-            // the second byte, the payload of the third) times the row size.
-            const auto InBlock = [&](std::uint32_t sequence) {
-                return (sequence & 0xC0FEFF) == blockSequence;
-            };
-            const auto* blockRows = reinterpret_cast<const unsigned char*>(rows + 0x80);
-            const auto BlockRow = [&](std::uint32_t sequence) {
-                const std::uint32_t offset = ((sequence & 0x3F0100) * 0x100040u) >> 16 & 0x1FC0;
-                return reinterpret_cast<const MachineRow*>(blockRows + offset);
-            };
-            // The row and the bytes of a character the machine took.
-            const auto rowAt = [&](std::size_t at, const MachineRow*& row, unsigned& bytes) {
-                const std::uint32_t sequence = LoadLittleEndian32(text8 + at);
-                row = sequence & 0x80 ? BlockRow(sequence) : rows + (sequence & 0x7F);
-                bytes = sequence & 0x80 ? 3 : 1;
-            };
-            // The last boundary met after a one-byte character (every other
-            // character's boundary is found again from it, once the machine
-            // stops).
-            std::size_t ascii = 0;
-            std::size_t mark = from;
-            std::size_t markAscii = 0;
-            unsigned char* markTo = to;
-            // One character's entry: false where the machine stops.
-            const auto take = [&](const MachineRow& row) {
-                const MachineEntry& entry = entryOf(row, state);
-                if (entry.flags & decltype(stops)::value) return false;
-                std::memcpy(to, entry.code, 4);
-                to += entry.length;
-                state = nextOf(row, state);
-                return true;
-            };
-            while (position < end) {
-                const std::uint32_t sequence = LoadLittleEndian32(text8 + position);
+        // One character's entry: false where the machine stops.
+        const auto take = [&](const MachineRow& row) {
+            const MachineEntry& entry = entryOf(row, state);
+            if (entry.flags & decltype(stops)::value) return false;
+            std::memcpy(to, entry.code, 4);
+            to += entry.length;
+            state = nextOf(row, state);
+            return true;
+        };
+        // The last boundary met after an ASCII character; the boundaries
+        // after it are found again once the machine stops, so that the
+        // loop over the script's characters keeps no account of them.
+        std::size_t ascii = 0;  // for UTF-8: the characters of one byte
+        std::size_t mark = from;
+        std::size_t markAscii = 0;
+        unsigned char* markTo = to;
+        const auto asciiTaken = [&] {
+            ++ascii;
+            if (state == kAtBoundary) {
+                mark = position;
+                markAscii = ascii;
+                markTo = to;
+            }
+        };
+        while (position < end) {
+            if constexpr (kUtf8) {
+                const std::uint32_t sequence = LoadLittleEndian32(bytes + position);
                 if (sequence & 0x80) {
-                    if (!InBlock(sequence) || !take(*BlockRow(sequence))) break;
+                    if (!inBlock(sequence) || !take(*blockRow(sequence))) break;
                     position += 3;
                 } else {
                     if (!take(rows[sequence & 0x7F])) break;
                     position += 1;
-                    ++ascii;
-                    if (state == kAtBoundary) {
-                        mark = position;
-                        markAscii = ascii;
-                        markTo = to;
-                    }
+                    asciiTaken();
                 }
-            }
-            // From the mark to where it stopped, the last boundary.
-            std::size_t boundary = mark;
-            std::size_t boundaryAscii = markAscii;
-            unsigned char* boundaryTo = markTo;
-            state = kAtBoundary * sizeof(MachineEntry);
-            to = markTo;
-            ascii = markAscii;
-            for (std::size_t at = mark; at < position;) {
-                const MachineRow* row = rows;
-                unsigned bytes = 1;
-                rowAt(at, row, bytes);
-                to += entryOf(*row, state).length;
-                state = nextOf(*row, state);
-                at += bytes;
-                ascii += bytes == 1;
-                if (state == kAtBoundary) {
-                    boundary = at;
-                    boundaryAscii = ascii;
-                    boundaryTo = to;
-                }
-            }
-            units += static_cast<long long>(boundaryAscii + (boundary - from - boundaryAscii) / 3);
-            from = boundary;
-            length = static_cast<int>(boundaryTo - out);
-        } else {
-            std::size_t boundary = from;
-            unsigned char* boundaryTo = to;
-            while (position < end) {
+            } else {
                 const unsigned c = text[position];
-                const unsigned offset = c - blockBase;
-                if (c >= 0x80 && offset >= 0x80) break;
-                const MachineRow& row = rows[c < 0x80 ? c : 0x80 + offset];
-                const MachineEntry& entry = entryOf(row, state);
-                if (entry.flags & decltype(stops)::value) break;
-                std::memcpy(to, entry.code, 4);
-                to += entry.length;
-                state = nextOf(row, state);
-                position += 1;
-                if (state == kAtBoundary) {
-                    boundary = position;
-                    boundaryTo = to;
+                if (c < 0x80) {
+                    if (!take(rows[c])) break;
+                    position += 1;
+                    asciiTaken();
+                } else {
+                    const unsigned offset = c - blockBase;
+                    if (offset >= 0x80 || !take(rows[0x80 + offset])) break;
+                    position += 1;
                 }
             }
-            units += static_cast<long long>(boundary - from);
-            from = boundary;
-            length = static_cast<int>(boundaryTo - out);
         }
+        // From the mark to where the machine stopped, the last boundary.
+        std::size_t boundary = mark;
+        std::size_t boundaryAscii = markAscii;
+        unsigned char* boundaryTo = markTo;
+        state = kAtBoundary * sizeof(MachineEntry);
+        to = markTo;
+        ascii = markAscii;
+        for (std::size_t at = mark; at < position;) {
+            unsigned characterLength = 1;
+            const MachineRow& row = *rowAt(at, characterLength);
+            to += entryOf(row, state).length;
+            state = nextOf(row, state);
+            at += characterLength;
+            ascii += characterLength == 1;
+            if (state == kAtBoundary) {
+                boundary = at;
+                boundaryAscii = ascii;
+                boundaryTo = to;
+            }
+        }
+        if constexpr (kUtf8) {
+            // The characters of the machine are of one byte or of three.
+            units += static_cast<long long>(boundaryAscii + (boundary - from - boundaryAscii) / 3);
+        } else {
+            units += static_cast<long long>(boundary - from);
+        }
+        from = boundary;
+        length = static_cast<int>(boundaryTo - out);
     };
     using StopsAlone = std::integral_constant<unsigned char, kMachineStops>;
     using StopsOrDrops = std::integral_constant<unsigned char, kMachineStops | kMachineDrops>;
 
     while (at < n) {
+        // UTF-16 text ends at a terminator within its length, which the
+        // machine stops at.
+        if constexpr (!kUtf8) {
+            if (text[at] == 0) break;
+        }
         // The syllable machine, as far as it goes.
         if (!midPair && compiled_) {
             const std::size_t before = at;
@@ -1200,7 +1206,8 @@ bool SameReading(const unsigned char* a, const unsigned char* b, const ForeignTe
 int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                               ForeignText* foreign) const {
     const std::size_t before = foreign ? foreign->chars().size() : 0;
-    const int n = EffectiveLength(text, length);
+    // A declared length is not scanned first: the loop ends at a terminator.
+    const int n = length < 0 ? TextLength(text) : length;
     const int consumed = static_cast<int>(ReadFused(text, std::size_t(n), out, capacity, foreign));
     if constexpr (kCheckLookups) {
         std::basic_string<unsigned char> reference(std::size_t(capacity > 0 ? capacity : 1), 0);
