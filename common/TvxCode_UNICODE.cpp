@@ -1226,15 +1226,20 @@ int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* o
 long long TvxCode_UNICODE::ReadUtf8(std::string_view text, unsigned char* out, int capacity,
                                     ForeignText* foreign, std::size_t* bytesRead) const {
     const std::size_t before = foreign ? foreign->chars().size() : 0;
-    const long long consumed =
-        ReadFused(text.data(), text.size(), out, capacity, foreign, bytesRead);
+    std::size_t readTo = 0;
+    const long long consumed = ReadFused(text.data(), text.size(), out, capacity, foreign, &readTo);
+    if (bytesRead && consumed >= 0 && capacity > 0) *bytesRead = readTo;
     if constexpr (kCheckLookups) {
-        // The same as decoding first and reading the UTF-16 text.
+        // The same as decoding first and reading the UTF-16 text. A room
+        // that ends the reading early leaves the rest of the text unread,
+        // whatever it holds.
         std::u16string wide;
         Utf8Error error{};
         const bool valid =
             DecodeUtf8(text, wide, error) && wide.find(char16_t(0)) == std::u16string::npos;
-        if (valid != (consumed >= 0)) LookupMismatch("UNICODE reader from UTF-8");
+        if (consumed < 0 ? valid : !valid && readTo == text.size()) {
+            LookupMismatch("UNICODE reader from UTF-8");
+        }
         if (valid && capacity > 0) {
             std::basic_string<unsigned char> reference(std::size_t(capacity), 0);
             ForeignText referenceForeign;
