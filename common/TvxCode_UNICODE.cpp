@@ -1227,8 +1227,8 @@ long long TvxCode_UNICODE::ReadUtf8(std::string_view text, unsigned char* out, i
                                     ForeignText* foreign, std::size_t* bytesRead) const {
     const std::size_t before = foreign ? foreign->chars().size() : 0;
     std::size_t readTo = 0;
-    const long long consumed = ReadFused(text.data(), text.size(), out, capacity, foreign, &readTo);
-    if (bytesRead && consumed >= 0 && capacity > 0) *bytesRead = readTo;
+    std::size_t* const endAt = bytesRead ? bytesRead : kCheckLookups ? &readTo : nullptr;
+    const long long consumed = ReadFused(text.data(), text.size(), out, capacity, foreign, endAt);
     if constexpr (kCheckLookups) {
         // The same as decoding first and reading the UTF-16 text. A room
         // that ends the reading early leaves the rest of the text unread,
@@ -1237,7 +1237,8 @@ long long TvxCode_UNICODE::ReadUtf8(std::string_view text, unsigned char* out, i
         Utf8Error error{};
         const bool valid =
             DecodeUtf8(text, wide, error) && wide.find(char16_t(0)) == std::u16string::npos;
-        if (consumed < 0 ? valid : !valid && readTo == text.size()) {
+        const bool readAll = consumed >= 0 && capacity > 0 && *endAt == text.size();
+        if (consumed < 0 ? valid : !valid && readAll) {
             LookupMismatch("UNICODE reader from UTF-8");
         }
         if (valid && capacity > 0) {
