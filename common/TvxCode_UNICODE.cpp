@@ -888,9 +888,6 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
         written += static_cast<int>(length);
     };
 
-    // Runs the syllable machine from a boundary at `from` (units `units`,
-    // output `length`) and leaves them at the last boundary it reached. What
-    // stops it is a constant of the loop (`stops`).
     const MachineRow* const rows = machine_.data();
     // One character's entry in `state` (a byte offset into the row's
     // entries), and the state after it.
@@ -925,6 +922,9 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
             return rows + (c < 0x80 ? c : 0x80 + (c - blockBase));
         }
     };
+    // Runs the syllable machine from a boundary at `from` (units `units`,
+    // output `length`) and leaves them at the last boundary it reached. What
+    // stops it is a constant of the loop (`stops`).
     const auto RunMachine = [&](auto stops, std::size_t& from, long long& units, int& length) {
         // Four codes at most per character, and for UTF-8 the four bytes
         // a look reads.
@@ -1183,8 +1183,9 @@ int TvxCode_UNICODE::ReadTextReference(const char16_t* text, int length, unsigne
 namespace {
 // Under kCheckLookups: whether two readings gave the same text and the same
 // foreign characters (those recorded after `before`).
-bool SameReading(const unsigned char* a, const unsigned char* b, const ForeignText* foreignA,
-                 const ForeignText& foreignB, std::size_t before) {
+[[maybe_unused]] bool SameReading(const unsigned char* a, const unsigned char* b,
+                                  const ForeignText* foreignA, const ForeignText& foreignB,
+                                  std::size_t before) {
     if (std::basic_string_view<unsigned char>(a) != std::basic_string_view<unsigned char>(b)) {
         return false;
     }

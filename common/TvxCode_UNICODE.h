@@ -228,8 +228,8 @@ class TvxCode_UNICODE {
         unsigned char code[4]{};
         unsigned char length = 0;
         unsigned char next = 0;
-        unsigned char flags = 0;  // kMachine*
-        unsigned char unused = 0;
+        unsigned char flags = 0;    // kMachine*
+        unsigned char padding = 0;  // to eight bytes, the step between states in a row
     };
     static constexpr unsigned char kMachineStops = 1;
     static constexpr unsigned char kMachineDrops = 2;        // a character with no row goes
