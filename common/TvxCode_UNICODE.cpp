@@ -962,7 +962,7 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
         while (position < end) {
             if constexpr (kUtf8) {
                 const std::uint32_t sequence = LoadLittleEndian32(bytes + position);
-                if (sequence & 0x80) {
+                if (sequence & 0x80) [[likely]] {
                     if (!inBlock(sequence) || !take(*blockRow(sequence))) break;
                     position += 3;
                 } else {
