@@ -1,7 +1,9 @@
 #include "common/TvxCode_UNICODE.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "common/compiled_step_writer.h"
@@ -158,9 +160,11 @@ void TvxCode_UNICODE::CompileReader() {
 }
 
 void TvxCode_UNICODE::CompileMachine() {
-    const int pairedSigns = static_cast<int>(fastPairs_.size() / kDispatchSize);
+    static_assert(sizeof(MachineEntry) == 8 && sizeof(MachineRow) == 64);
+    const int pairedSigns = std::min(static_cast<int>(fastPairs_.size() / kDispatchSize),
+                                     kMachineStates - kAfterPairedSign);
     const int states = kAfterPairedSign + pairedSigns;
-    machine_.assign(std::size_t(states) * kMachineSlots, MachineEntry{});
+    std::vector<MachineEntry> machine(std::size_t(states) * kMachineSlots, MachineEntry{});
     MachineEntry stop;
     stop.flags = kMachineStops;
     // Codes written before an entry: the entry after them, if they fit.
@@ -211,7 +215,7 @@ void TvxCode_UNICODE::CompileMachine() {
         }
     }
     const auto at = [&](int state, int slot) -> MachineEntry& {
-        return machine_[std::size_t(state) * kMachineSlots + std::size_t(slot)];
+        return machine[std::size_t(state) * kMachineSlots + std::size_t(slot)];
     };
     const unsigned char inherent = A;
     const unsigned char nonJoiner = NON_JOINER;
@@ -231,7 +235,7 @@ void TvxCode_UNICODE::CompileMachine() {
                 consonant = starts[std::size_t(slot)];  // the consonant alone
             } else if (fast.signLength != kSignTakesStep) {
                 consonant = after(held(fast.signCode, fast.signLength), MachineEntry{});
-            } else if (fast.signPairs >= 0) {
+            } else if (fast.signPairs >= 0 && fast.signPairs < pairedSigns) {
                 consonant = MachineEntry{};
                 consonant.next = static_cast<unsigned char>(kAfterPairedSign + fast.signPairs);
             } else {
@@ -264,6 +268,20 @@ void TvxCode_UNICODE::CompileMachine() {
                 // starts at a boundary and writes nothing it cannot hold).
                 entry = stop;
             }
+        }
+    }
+    // By slot for the loop; the states past the last stop.
+    machine_.assign(kDispatchSize, MachineRow{});
+    for (int slot = 0; slot < kDispatchSize; ++slot) {
+        MachineRow& row = machine_[std::size_t(slot)];
+        for (int state = 0; state < kMachineStates; ++state) {
+            if (state >= states) {
+                row.entries[state] = stop;
+                continue;
+            }
+            const MachineEntry& entry = at(state, slot);
+            row.entries[state] = entry;
+            row.next |= std::uint64_t(entry.next * sizeof(MachineEntry)) << (8 * state);
         }
     }
 }
@@ -806,6 +824,20 @@ class Utf8Window {
 
 }  // namespace
 
+namespace {
+// Four bytes, the first in the low bits.
+std::uint32_t LoadLittleEndian32(const unsigned char* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        return word;
+    } else {
+        return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
+               (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+    }
+}
+}  // namespace
+
 template <class Unit>
 long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned char* out,
                                      int capacity, ForeignText* foreign, std::size_t* endAt) const {
@@ -814,6 +846,12 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
     out[0] = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const unsigned blockBase = blockBase_;
+    // The block's characters in UTF-8, but for the low bit of the second
+    // byte and the third byte's payload (none when it is not three bytes).
+    const std::uint32_t blockSequence =
+        blockBase >= 0x800 && (blockBase < 0xD800 || blockBase > 0xDFFF)
+            ? (0xE0 | (blockBase >> 12)) | ((0x80 | ((blockBase >> 6) & 0x3E)) << 8) | 0x800000
+            : 0xFFFFFFFF;
     // The code point at input position `at` and its length there; kNotFast
     // for what the dispatch does not answer, 0 at the end.
     const auto decode = [&](std::size_t at, unsigned& length) -> char32_t {
@@ -862,84 +900,147 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
         written += static_cast<int>(length);
     };
 
+    const MachineRow* const rows = machine_.data();
+    // One character's entry in `state` (a byte offset into the row's
+    // entries), and the state after it.
+    const auto entryOf = [](const MachineRow& row, unsigned state) -> const MachineEntry& {
+        return *reinterpret_cast<const MachineEntry*>(
+            reinterpret_cast<const unsigned char*>(row.entries) + state);
+    };
+    const auto nextOf = [](const MachineRow& row, unsigned state) {
+        return static_cast<unsigned>(static_cast<unsigned char>(row.next >> state));
+    };
+    // A character of the block in UTF-8, by one compare over its three
+    // bytes (`sequence` holds them from the low bits on); its row by a
+    // multiply that gathers its offset in the block (the low bit of the
+    // second byte, the payload of the third) times the row size.
+    const auto inBlock = [blockSequence](std::uint32_t sequence) {
+        return (sequence & 0xC0FEFF) == blockSequence;
+    };
+    const auto* blockRows = reinterpret_cast<const unsigned char*>(rows + 0x80);
+    const auto blockRow = [blockRows](std::uint32_t sequence) {
+        const std::uint32_t offset = ((sequence & 0x3F0100) * 0x100040u) >> 16 & 0x1FC0;
+        return reinterpret_cast<const MachineRow*>(blockRows + offset);
+    };
+    // The row of a character the machine took and its length in input units.
+    const auto rowAt = [&](std::size_t at, unsigned& length) -> const MachineRow* {
+        if constexpr (kUtf8) {
+            const std::uint32_t sequence = LoadLittleEndian32(bytes + at);
+            length = sequence & 0x80 ? 3 : 1;
+            return sequence & 0x80 ? blockRow(sequence) : rows + (sequence & 0x7F);
+        } else {
+            const unsigned c = text[at];
+            length = 1;
+            return rows + (c < 0x80 ? c : 0x80 + (c - blockBase));
+        }
+    };
     // Runs the syllable machine from a boundary at `from` (units `units`,
-    // output `length`) and leaves them at the last boundary it reached.
-    const unsigned char stops = kMachineStops | (foreign ? kMachineDrops : 0);
-    const auto RunMachine = [&](std::size_t& from, long long& units, int& length) {
-        // Four codes at most per character, and for UTF-8 the three bytes
+    // output `length`) and leaves them at the last boundary it reached. What
+    // stops it is a constant of the loop (`stops`).
+    const auto RunMachine = [&](auto stops, std::size_t& from, long long& units, int& length) {
+        // Four codes at most per character, and for UTF-8 the four bytes
         // a look reads.
         const std::size_t room = std::size_t(capacity - length - 1) / 4;
         std::size_t end = n;
-        if constexpr (kUtf8) end = n >= 2 ? n - 2 : 0;
+        if constexpr (kUtf8) end = n >= 3 ? n - 3 : 0;
         if (end > from + room) end = from + room;
         std::size_t position = from;
-        std::size_t count = 0;
-        int state = kAtBoundary;
+        unsigned state = kAtBoundary * sizeof(MachineEntry);
         unsigned char* to = out + length;
-        std::size_t boundary = from;
-        std::size_t boundaryCount = 0;
-        unsigned char* boundaryTo = to;
-        const MachineEntry* table = machine_.data();
-        // Which way a character goes is not predictable in running text, so
-        // the slot and the boundary are chosen by masks where that is faster.
-        const auto choose = [](bool which, std::size_t yes, std::size_t no) {
-            const std::size_t mask = std::size_t(0) - std::size_t(which);
-            return (yes & mask) | (no & ~mask);
-        };
-        while (position < end) {
-            unsigned slot;
-            std::size_t step;
-            if constexpr (kUtf8) {
-                const unsigned b0 = bytes[position];
-                const unsigned b1 = bytes[position + 1];
-                const unsigned b2 = bytes[position + 2];
-                const unsigned offset =
-                    (((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F)) - blockBase;
-                const bool inBlock = (b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 &&
-                                     (b2 & 0xC0) == 0x80 && offset < 0x80;
-                slot = b0 < 0x80 ? b0 : inBlock ? 0x80 + offset : unsigned(kDispatchSize);
-                step = b0 < 0x80 ? 1 : 3;
-            } else {
-                const unsigned c = text[position];
-                const unsigned offset = c - blockBase;
-                slot = static_cast<unsigned>(
-                    choose(c < 0x80, c, choose(offset < 0x80, 0x80 + offset, kDispatchSize)));
-                step = 1;
-            }
-            const MachineEntry& entry = table[std::size_t(state) * kMachineSlots + slot];
-            if (entry.flags & stops) break;
+        // One character's entry: false where the machine stops.
+        const auto take = [&](const MachineRow& row) {
+            const MachineEntry& entry = entryOf(row, state);
+            if (entry.flags & decltype(stops)::value) return false;
             std::memcpy(to, entry.code, 4);
             to += entry.length;
-            state = entry.next;
-            position += step;
-            ++count;
-            // Measured: over UTF-16 the masks win, over UTF-8 the branch
-            // (it follows the branch on the lead byte's kind).
-            const bool atBoundary = state == kAtBoundary;
+            state = nextOf(row, state);
+            return true;
+        };
+        // The last boundary met after an ASCII character; the boundaries
+        // after it are found again once the machine stops, so that the
+        // loop over the script's characters keeps no account of them.
+        std::size_t ascii = 0;  // for UTF-8: the characters of one byte
+        std::size_t mark = from;
+        std::size_t markAscii = 0;
+        unsigned char* markTo = to;
+        const auto asciiTaken = [&] {
+            ++ascii;
+            if (state == kAtBoundary) {
+                mark = position;
+                markAscii = ascii;
+                markTo = to;
+            }
+        };
+        while (position < end) {
             if constexpr (kUtf8) {
-                if (atBoundary) {
-                    boundary = position;
-                    boundaryCount = count;
-                    boundaryTo = to;
+                const std::uint32_t sequence = LoadLittleEndian32(bytes + position);
+                if (sequence & 0x80) [[likely]] {
+                    if (!inBlock(sequence) || !take(*blockRow(sequence))) break;
+                    position += 3;
+                } else {
+                    if (!take(rows[sequence & 0x7F])) break;
+                    position += 1;
+                    asciiTaken();
                 }
             } else {
-                boundary = choose(atBoundary, position, boundary);
-                boundaryCount = choose(atBoundary, count, boundaryCount);
-                boundaryTo = reinterpret_cast<unsigned char*>(
-                    choose(atBoundary, reinterpret_cast<std::uintptr_t>(to),
-                           reinterpret_cast<std::uintptr_t>(boundaryTo)));
+                const unsigned c = text[position];
+                if (c < 0x80) {
+                    if (!take(rows[c])) break;
+                    position += 1;
+                    asciiTaken();
+                } else {
+                    const unsigned offset = c - blockBase;
+                    if (offset >= 0x80 || !take(rows[0x80 + offset])) break;
+                    position += 1;
+                }
             }
         }
+        // From the mark to where the machine stopped, the last boundary.
+        std::size_t boundary = mark;
+        std::size_t boundaryAscii = markAscii;
+        unsigned char* boundaryTo = markTo;
+        state = kAtBoundary * sizeof(MachineEntry);
+        to = markTo;
+        ascii = markAscii;
+        for (std::size_t at = mark; at < position;) {
+            unsigned characterLength = 1;
+            const MachineRow& row = *rowAt(at, characterLength);
+            to += entryOf(row, state).length;
+            state = nextOf(row, state);
+            at += characterLength;
+            ascii += characterLength == 1;
+            if (state == kAtBoundary) {
+                boundary = at;
+                boundaryAscii = ascii;
+                boundaryTo = to;
+            }
+        }
+        if constexpr (kUtf8) {
+            // The characters of the machine are of one byte or of three.
+            units += static_cast<long long>(boundaryAscii + (boundary - from - boundaryAscii) / 3);
+        } else {
+            units += static_cast<long long>(boundary - from);
+        }
         from = boundary;
-        units += static_cast<long long>(boundaryCount);
         length = static_cast<int>(boundaryTo - out);
     };
+    using StopsAlone = std::integral_constant<unsigned char, kMachineStops>;
+    using StopsOrDrops = std::integral_constant<unsigned char, kMachineStops | kMachineDrops>;
 
     while (at < n) {
+        // UTF-16 text ends at a terminator within its length, which the
+        // machine stops at.
+        if constexpr (!kUtf8) {
+            if (text[at] == 0) break;
+        }
         // The syllable machine, as far as it goes.
         if (!midPair && compiled_) {
             const std::size_t before = at;
-            RunMachine(at, unit, written);
+            if (foreign) {
+                RunMachine(StopsOrDrops{}, at, unit, written);
+            } else {
+                RunMachine(StopsAlone{}, at, unit, written);
+            }
             if (at != before) continue;
         }
 
@@ -1094,8 +1195,9 @@ int TvxCode_UNICODE::ReadTextReference(const char16_t* text, int length, unsigne
 namespace {
 // Under kCheckLookups: whether two readings gave the same text and the same
 // foreign characters (those recorded after `before`).
-bool SameReading(const unsigned char* a, const unsigned char* b, const ForeignText* foreignA,
-                 const ForeignText& foreignB, std::size_t before) {
+[[maybe_unused]] bool SameReading(const unsigned char* a, const unsigned char* b,
+                                  const ForeignText* foreignA, const ForeignText& foreignB,
+                                  std::size_t before) {
     if (std::basic_string_view<unsigned char>(a) != std::basic_string_view<unsigned char>(b)) {
         return false;
     }
@@ -1118,7 +1220,8 @@ int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* o
                               ForeignText* foreign) const {
     EnsureReaderCompiled();
     const std::size_t before = foreign ? foreign->chars().size() : 0;
-    const int n = EffectiveLength(text, length);
+    // A declared length is not scanned first: the loop ends at a terminator.
+    const int n = length < 0 ? TextLength(text) : length;
     const int consumed = static_cast<int>(ReadFused(text, std::size_t(n), out, capacity, foreign));
     if constexpr (kCheckLookups) {
         std::basic_string<unsigned char> reference(std::size_t(capacity > 0 ? capacity : 1), 0);
@@ -1138,15 +1241,21 @@ long long TvxCode_UNICODE::ReadUtf8(std::string_view text, unsigned char* out, i
                                     ForeignText* foreign, std::size_t* bytesRead) const {
     EnsureReaderCompiled();
     const std::size_t before = foreign ? foreign->chars().size() : 0;
-    const long long consumed =
-        ReadFused(text.data(), text.size(), out, capacity, foreign, bytesRead);
+    std::size_t readTo = 0;
+    std::size_t* const endAt = bytesRead ? bytesRead : kCheckLookups ? &readTo : nullptr;
+    const long long consumed = ReadFused(text.data(), text.size(), out, capacity, foreign, endAt);
     if constexpr (kCheckLookups) {
-        // The same as decoding first and reading the UTF-16 text.
+        // The same as decoding first and reading the UTF-16 text. A room
+        // that ends the reading early leaves the rest of the text unread,
+        // whatever it holds.
         std::u16string wide;
         Utf8Error error{};
         const bool valid =
             DecodeUtf8(text, wide, error) && wide.find(char16_t(0)) == std::u16string::npos;
-        if (valid != (consumed >= 0)) LookupMismatch("UNICODE reader from UTF-8");
+        const bool readAll = consumed >= 0 && capacity > 0 && *endAt == text.size();
+        if (consumed < 0 ? valid : !valid && readAll) {
+            LookupMismatch("UNICODE reader from UTF-8");
+        }
         if (valid && capacity > 0) {
             std::basic_string<unsigned char> reference(std::size_t(capacity), 0);
             ForeignText referenceForeign;

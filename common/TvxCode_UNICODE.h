@@ -234,7 +234,8 @@ class TvxCode_UNICODE {
         unsigned char code[4]{};
         unsigned char length = 0;
         unsigned char next = 0;
-        unsigned char flags = 0;  // kMachine*
+        unsigned char flags = 0;    // kMachine*
+        unsigned char padding = 0;  // to eight bytes, the step between states in a row
     };
     static constexpr unsigned char kMachineStops = 1;
     static constexpr unsigned char kMachineDrops = 2;        // a character with no row goes
@@ -247,7 +248,18 @@ class TvxCode_UNICODE {
     // meet again only after the run.
     static constexpr int kInControlRun = 3;
     static constexpr int kAfterPairedSign = 4;  // + the sign's block of signPairs_
-    std::vector<MachineEntry> machine_;         // kMachineSlots per state
+    // The states the loop knows; a sign past them stops the machine.
+    static constexpr int kMachineStates = 7;
+    // A dispatched character's entries by state, and its next states packed
+    // in one word (byte k: the state after it in state k, times the entry's
+    // size): in the loop the state is that byte offset, so the next one is a
+    // shift of a word that the character alone selects, and the chain from
+    // one character to the next runs through no memory read.
+    struct alignas(64) MachineRow {
+        MachineEntry entries[kMachineStates];
+        std::uint64_t next = 0;
+    };
+    std::vector<MachineRow> machine_;  // by dispatch slot
     void CompileMachine();
 
     // Blocks of kDispatchSize rows, indexed by the dispatch slot of the unit

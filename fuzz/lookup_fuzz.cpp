@@ -9,7 +9,9 @@
 //   through every writer;
 // - the UNICODE reader's fused loops over the text read as UTF-16 and over
 //   the bytes as UTF-8 give what the driver loop over the reference step
-//   gives (UTF-8 that is not strict, or holds a NUL, is refused);
+//   gives, with room and with too little: the text, the units consumed, the
+//   foreign characters (UTF-8 that is not strict, or holds a NUL, is
+//   refused);
 // - at every position of the text read as UTF-16, the UNICODE reader's
 //   fused step gives what the reference step gives: units consumed, output
 //   and whether a character was dropped;
@@ -36,6 +38,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/property_store.h"
@@ -143,39 +146,56 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The UNICODE reader's fused loops: from UTF-16 and from the bytes as
-    // UTF-8, against the driver loop over the reference step.
-    for (const bool keep : {false, true}) {
-        std::vector<unsigned char> fused(output.size());
-        std::vector<unsigned char> reference(output.size());
-        tvx::ForeignText fusedForeign;
-        tvx::ForeignText referenceForeign;
-        const int n = static_cast<int>(wide.size());
-        const int capacity = static_cast<int>(output.size());
-        const int referenceConsumed = module.unicode.ReadTextReference(
-            wide.c_str(), n, reference.data(), capacity, keep ? &referenceForeign : nullptr);
-        TVX_FUZZ_CHECK(module.unicode.ReadText(wide.c_str(), n, fused.data(), capacity,
-                                               keep ? &fusedForeign : nullptr) == referenceConsumed,
-                       context);
-        TVX_FUZZ_CHECK(fused == reference, context);
-        TVX_FUZZ_CHECK(fusedForeign.chars().size() == referenceForeign.chars().size(), context);
-        std::u16string decoded;
-        tvx::Utf8Error error{};
-        const bool valid = tvx::DecodeUtf8(bytes, decoded, error) &&
-                           decoded.find(char16_t(0)) == std::u16string::npos;
-        tvx::ForeignText utf8Foreign;
-        tvx::ForeignText decodedForeign;
-        const long long fromUtf8 =
-            module.unicode.ReadUtf8(bytes, fused.data(), capacity, keep ? &utf8Foreign : nullptr);
-        TVX_FUZZ_CHECK(valid == (fromUtf8 >= 0), context);
-        if (valid) {
-            const int decodedConsumed = module.unicode.ReadTextReference(
-                decoded.c_str(), static_cast<int>(decoded.size()), reference.data(), capacity,
-                keep ? &decodedForeign : nullptr);
-            TVX_FUZZ_CHECK(utf8Foreign.chars().size() == decodedForeign.chars().size(), context);
-            TVX_FUZZ_CHECK(fromUtf8 == decodedConsumed, context);
-            TVX_FUZZ_CHECK(std::basic_string<unsigned char>(fused.data()) ==
-                               std::basic_string<unsigned char>(reference.data()),
-                           context);
+    // UTF-8 (in a buffer of their own size, for the sanitizer to see a look
+    // past them), against the driver loop over the reference step, with
+    // room for all and with rooms that cut the output.
+    std::u16string decoded;
+    tvx::Utf8Error error{};
+    const bool valid =
+        tvx::DecodeUtf8(bytes, decoded, error) && decoded.find(char16_t(0)) == std::u16string::npos;
+    const std::vector<char> utf8Bytes(bytes.begin(), bytes.end());
+    const std::string_view utf8(utf8Bytes.data(), utf8Bytes.size());
+    const auto sameForeign = [](const tvx::ForeignText& a, const tvx::ForeignText& b) {
+        if (a.chars().size() != b.chars().size()) return false;
+        for (std::size_t i = 0; i < a.chars().size(); ++i) {
+            const tvx::ForeignChar& x = a.chars()[i];
+            const tvx::ForeignChar& y = b.chars()[i];
+            if (x.offset != y.offset || a.Text(x) != b.Text(y)) return false;
+        }
+        return true;
+    };
+    const int full = static_cast<int>(output.size());
+    for (const int capacity : {full, full / 2 + 1, 9}) {
+        for (const bool keep : {false, true}) {
+            std::vector<unsigned char> fused(std::size_t(capacity) + 1, 0);
+            std::vector<unsigned char> reference(std::size_t(capacity) + 1, 0);
+            tvx::ForeignText fusedForeign;
+            tvx::ForeignText referenceForeign;
+            const int n = static_cast<int>(wide.size());
+            const int referenceConsumed = module.unicode.ReadTextReference(
+                wide.c_str(), n, reference.data(), capacity, keep ? &referenceForeign : nullptr);
+            TVX_FUZZ_CHECK(
+                module.unicode.ReadText(wide.c_str(), n, fused.data(), capacity,
+                                        keep ? &fusedForeign : nullptr) == referenceConsumed,
+                context);
+            TVX_FUZZ_CHECK(Narrow(fused.data()) == Narrow(reference.data()), context);
+            TVX_FUZZ_CHECK(sameForeign(fusedForeign, referenceForeign), context);
+            tvx::ForeignText utf8Foreign;
+            tvx::ForeignText decodedForeign;
+            std::size_t readTo = 0;
+            const long long fromUtf8 = module.unicode.ReadUtf8(
+                utf8, fused.data(), capacity, keep ? &utf8Foreign : nullptr, &readTo);
+            // Refused only when not UTF-8; a room that ends the reading early
+            // leaves the rest unread.
+            TVX_FUZZ_CHECK(fromUtf8 < 0 ? !valid : valid || readTo < utf8.size(), context);
+            if (valid) {
+                const int decodedConsumed = module.unicode.ReadTextReference(
+                    decoded.c_str(), static_cast<int>(decoded.size()), reference.data(), capacity,
+                    keep ? &decodedForeign : nullptr);
+                TVX_FUZZ_CHECK(sameForeign(utf8Foreign, decodedForeign), context);
+                TVX_FUZZ_CHECK(fromUtf8 == decodedConsumed, context);
+                TVX_FUZZ_CHECK(Narrow(fused.data()) == Narrow(reference.data()), context);
+            }
         }
     }
 

@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "include/tvx_didazo.hpp"
 #include "tests/foreign_text_support.h"
 #include "tests/test_support.h"
+#include "tvx_didazo/Tel_TvxCode_UNICODE.h"
 #include "tvx_didazo/hub.h"
 #include "tvx_didazo/tvx_didazo.h"
 
@@ -214,15 +216,21 @@ Reading Collect(const std::vector<unsigned char>& out, long long consumed,
 }
 
 // The fused loops against the driver loop over the reference step, for the
-// whole output room and for rooms that end the output early.
-void CheckUnicodeReading(const std::u16string& text) {
-    const TvxCode_UNICODE& reader = Module().unicode;
+// whole output room and for rooms that end the output early (by default),
+// from UTF-16 and from UTF-8. Text with a NUL is read up to it from UTF-16
+// and refused from UTF-8.
+void CheckUnicodeReading(const std::u16string& text, const TvxCode_UNICODE& reader,
+                         const std::vector<int>& capacities,
+                         const std::vector<bool>& keeps = {false, true}) {
     const int n = static_cast<int>(text.size());
-    std::string utf8;
     const bool encodable = IsWellFormed(text);
-    if (encodable) utf8 = EncodeUtf8(text);
-    for (const int capacity : {ScratchSize(n), 1, 2, 7, 100, n / 2 + 1}) {
-        for (const bool keep : {false, true}) {
+    const bool holdsNul = text.find(char16_t(0)) != std::u16string::npos;
+    // In a buffer of its own size, for a sanitizer to see a look past it.
+    const std::string encoded = encodable ? EncodeUtf8(text) : std::string();
+    const std::vector<char> utf8Bytes(encoded.begin(), encoded.end());
+    const std::string_view utf8(utf8Bytes.data(), utf8Bytes.size());
+    for (const int capacity : capacities) {
+        for (const bool keep : keeps) {
             const auto read = [&](auto&& how) {
                 std::vector<unsigned char> out(std::size_t(capacity), 0xAA);
                 ForeignText foreign;
@@ -240,9 +248,20 @@ void CheckUnicodeReading(const std::u16string& text) {
             const Reading fromUtf8 = read([&](unsigned char* out, ForeignText* foreign) {
                 return reader.ReadUtf8(utf8, out, capacity, foreign);
             });
-            ASSERT_EQ(fromUtf8, reference) << "UTF-8, capacity " << capacity << ", keep " << keep;
+            if (holdsNul) {
+                ASSERT_EQ(fromUtf8.consumed, -1) << "capacity " << capacity << ", keep " << keep;
+            } else {
+                ASSERT_EQ(fromUtf8, reference)
+                    << "UTF-8, capacity " << capacity << ", keep " << keep;
+            }
         }
     }
+}
+
+void CheckUnicodeReading(const std::u16string& text,
+                         const TvxCode_UNICODE& reader = Module().unicode) {
+    const int n = static_cast<int>(text.size());
+    CheckUnicodeReading(text, reader, {ScratchSize(n), 1, 2, 7, 100, n / 2 + 1, n / 3 + 5});
 }
 
 TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReference) {
@@ -251,8 +270,12 @@ TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReference) {
     std::vector<char16_t> units;
     for (char16_t unit = 1; unit < 0x80; ++unit) units.push_back(unit);
     for (char16_t unit = 0x0C00; unit < 0x0C80; ++unit) units.push_back(unit);
-    for (char16_t unit :
-         {u'\u200c', u'\u200d', u'\u2018', u'\u201c', u'\u20b9', u'\u0115', u'\u00e9', u'\u0915'})
+    // Then the characters whose UTF-8 is one bit or one byte away from the
+    // block's: the blocks on either side, other lead bytes with the same
+    // second byte, the same lead byte with others.
+    for (char16_t unit : {u'\u200c', u'\u200d', u'\u2018', u'\u201c', u'\u20b9', u'\u0115',
+                          u'\u00e9', u'\u0915', u'\u0bff', u'\u0c80', u'\u0cbf', u'\u0d15',
+                          u'\u0b95', u'\u1c15', u'\u2c15', u'\u3c55', u'\u00b0', u'\u0430'})
         units.push_back(unit);
     std::u16string pairs;
     for (char16_t first : units) {
@@ -289,6 +312,7 @@ TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReference) {
     }
     pool.emplace_back(1, char16_t(0xD800));
     pool.emplace_back(1, char16_t(0xDC00));
+    pool.emplace_back(1, char16_t(0));  // the end of the text within its length
     for (int round = 0; round < 40; ++round) {
         std::u16string text;
         const int pieces = 1 + int(random() % 400);
@@ -300,16 +324,102 @@ TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReference) {
     CheckUnicodeReading(words);
 }
 
+TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReferenceOnEveryWord) {
+    // Each word alone, where the text ends before the machine's look does,
+    // then (every eighth) run together, or apart by what is not ASCII, by
+    // controls, by a virama and ASCII: long stretches with no boundary
+    // after ASCII.
+    const std::vector<std::u16string> words = test::LoadHunspellWords();
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    for (const std::u16string& word : words) {
+        CheckUnicodeReading(word, Module().unicode, {ScratchSize(int(word.size()))}, {true});
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "word " << EncodeUtf8(word);
+            return;
+        }
+    }
+    for (const char16_t* separator : {u"", u"\u200c", u"\n\t\n", u"\u0c4d. "}) {
+        std::u16string text;
+        for (std::size_t i = 0; i < words.size(); i += 8) text += words[i] + separator;
+        const int n = static_cast<int>(text.size());
+        CheckUnicodeReading(text, Module().unicode, {ScratchSize(n), n / 2 + 1});
+    }
+}
+
+TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReferenceInEveryRoom) {
+    // Every room up to all of a text of syllables of every kind, controls,
+    // foreign characters and a surrogate pair.
+    const std::u16string text =
+        u"\u0c15\u0c4d\u0c37\u0c46\u0c56 \u0c2e\u0c3f\u0c55\n\u0c05\u0c02\u0c24\u0c4d "
+        u"\u0c15\u0c4d\u0c30\u0c3e\u00e9\u0c38\u0c4a\u0c55\t\t\u0c2a\u0c41\u0c4d\u0c05"
+        u"\U0001F600\u0c39\u0c4d\u200c\u0c2f\u0c3e 1.";
+    const int n = static_cast<int>(text.size());
+    std::vector<int> capacities;
+    for (int capacity = 1; capacity <= ScratchSize(n); ++capacity) capacities.push_back(capacity);
+    CheckUnicodeReading(text, Module().unicode, capacities);
+}
+
+// A script with more signs that a following character may join than the
+// machine has states for: the signs past them go by the steps.
+class ManyPairedSigns : public Tel_TvxCode_UNICODE {
+  public:
+    ManyPairedSigns() {
+        const std::u16string_view extra[] = {u"\u0c41\u0c55", u"\u0c42\u0c56", u"\u0c43\u0c55",
+                                             u"\u0c3e\u0c56", u"\u0c47\u0c55"};
+        const unsigned char code[] = {UU, 0};
+        for (const std::u16string_view text : extra)
+            AddEntry(kGroupVowelSigns, code, std::u16string(text).c_str(), kReverseOnly);
+    }
+};
+
+TEST(CompiledLookup, UnicodeReaderWithMoreJoiningSignsThanStatesMatchesTheReference) {
+    const ManyPairedSigns reader;
+    const std::u16string signs = u"\u0c3e\u0c3f\u0c41\u0c42\u0c43\u0c46\u0c47\u0c4a";
+    const std::u16string marks = u"\u0c55\u0c56 \u0c15";
+    std::u16string text;
+    for (char16_t sign : signs) {
+        for (char16_t mark : marks) {
+            text += u'\u0c15';
+            text += sign;
+            text += mark;
+            text += u'\u0c2e';
+        }
+    }
+    CheckUnicodeReading(text, reader);
+    for (std::size_t at = 0; at < text.size(); at += 4)
+        CheckUnicodeReading(text.substr(at, 4), reader);
+}
+
 TEST(CompiledLookup, UnicodeReaderFromUtf8RefusesWhatIsNotUtf8) {
     // Each fault placed after Telugu text, inside a syllable and alone: the
     // reader refuses the text, which the decoder then reports.
     const TvxCode_UNICODE& reader = Module().unicode;
+    // Among the faults, those a bit away from the block's three bytes; among
+    // the texts around them, runs long enough for the machine.
     const std::string faults[] = {
-        "\x80",         "\xe0\xb0",         "\xe0\xb0\x41", "\xc0\xaf",
-        "\xed\xa0\x80", "\xf5\x80\x80\x80", "\xff",         std::string(1, '\0'),
-        "\xf0\x9f\x98", "\xe0\x80\x80",
+        "\x80",
+        "\xe0\xb0",
+        "\xe0\xb0\x41",
+        "\xc0\xaf",
+        "\xed\xa0\x80",
+        "\xf5\x80\x80\x80",
+        "\xff",
+        std::string(1, '\0'),
+        "\xf0\x9f\x98",
+        "\xe0\x80\x80",
+        "\xe0\xb1\xc0",
+        "\xe0\xb1\x7f",
+        "\xe0\xb1",
+        "\xe0\x30\x95",
+        "\xe0\xb0\xe0\xb0\x95",
+        "\xe0\xb1\x80\x80",
+        "\xc0\xb0\x95",
+        "\xe0\xb0\x95\xbf",
     };
-    const std::string around[] = {"", "\xe0\xb0\x95", "\xe0\xb0\x95\xe0\xb1\x8d", "ab "};
+    std::string run;
+    for (int i = 0; i < 12; ++i) run += "\xe0\xb0\x95\xe0\xb1\x8d\xe0\xb0\xb7\xe0\xb0\xbe";
+    const std::string around[] = {"",  "\xe0\xb0\x95", "\xe0\xb0\x95\xe0\xb1\x8d", "ab ",
+                                  run, run + " " + run};
     for (const std::string& fault : faults) {
         for (const std::string& before : around) {
             for (const std::string& after : around) {
