@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <libgen.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -33,6 +36,14 @@ void ReserveClosedStandardDescriptors() {
 
 std::vector<std::string> StartProgram(int argc, char** argv) {
     ReserveClosedStandardDescriptors();
+#ifdef __GLIBC__
+    // The converting threads take and give back a block's worth of memory
+    // at a time. Grown in steps of 64 MiB of address space (only the pages
+    // written are made), their heaps are not extended and shrunk again for
+    // every block, which takes a process-wide lock and flushes every
+    // thread's address cache each time.
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
     return std::vector<std::string>(argv, argv + argc);
 }
 
