@@ -23,6 +23,9 @@
 //   step gives what the reference step gives, from the state the reference
 //   reached there and from a fresh one (units consumed, output, dropped,
 //   state after), and so does the ANSI writer's on the text as TVXCODE;
+// - the COLLCODE reader's unit table over the text read as UTF-16 and over
+//   the bytes mapped onto collation units gives what the driver loop over
+//   its step gives, with room and with too little, foreign text kept or not;
 // - the pair-indexed loops of the ZAVUZORU, INSCRIPT, TVXKBD, ISO15919_ANSI
 //   and ISO15919 readers and of the normaliser, and the ANSI reader's runs
 //   of compiled steps, give what the driver loop over the reference step
@@ -39,6 +42,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/property_store.h"
@@ -70,6 +74,11 @@ constexpr unsigned char kBrailleLetters[] = {
 constexpr unsigned char kBrailleBreaks[] = {
     tvx::SSA,          tvx::NUKTA, tvx::NYA, tvx::DIGIT_1, tvx::QUOTATION,
     tvx::kForeignMark, 'a',        1,        tvx::HYPHEN,  tvx::FULL_STOP};
+
+// What the COLLCODE reader leaves to its step, or stops a run at.
+constexpr char16_t kCollCodeBreaks[] = {u'\n',  u'\t',  0x1F, u' ',   u'A',   0xD83D,
+                                        0xDE00, 0xD800, 0,    0xFFFF, 0x0C15, 0xE5FF,
+                                        0xE700, 0xDFFF, 1,    0xFF};
 
 template <class Unit, class Read, class Reference>
 void CheckText(const std::basic_string<Unit>& text, int capacity, Read&& read,
@@ -195,6 +204,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 TVX_FUZZ_CHECK(sameForeign(utf8Foreign, decodedForeign), context);
                 TVX_FUZZ_CHECK(fromUtf8 == decodedConsumed, context);
                 TVX_FUZZ_CHECK(Narrow(fused.data()) == Narrow(reference.data()), context);
+            }
+        }
+    }
+
+    // The COLLCODE reader's unit table, over the text read as UTF-16 and
+    // over the bytes mapped onto the table's units and those around them
+    // (the highest bytes onto controls, foreign characters, surrogates and
+    // the terminator), against the driver loop over ReadUnit: with room and
+    // with too little, to a declared length that ends the text early.
+    const std::u16string collation = [&bytes] {
+        std::u16string units(bytes.size(), u'\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const unsigned byte = static_cast<unsigned char>(bytes[i]);
+            units[i] = byte < 0xF0 ? char16_t(0xE600 + byte)
+                                   : kCollCodeBreaks[byte % std::size(kCollCodeBreaks)];
+        }
+        return units;
+    }();
+    for (const std::u16string* units : {&wide, &collation}) {
+        const int n = static_cast<int>(units->size());
+        for (const auto& [length, capacity] : {std::pair{n, n + 1}, std::pair{n, n / 2 + 1},
+                                               std::pair{n, 2}, std::pair{n / 2, n + 1}}) {
+            for (const bool keep : {false, true}) {
+                std::vector<unsigned char> compiled(std::size_t(capacity) + 1, 0);
+                std::vector<unsigned char> reference(std::size_t(capacity) + 1, 0);
+                tvx::ForeignText compiledForeign;
+                tvx::ForeignText referenceForeign;
+                const int referenceConsumed =
+                    module.collCode.ReadTextReference(units->c_str(), length, reference.data(),
+                                                      capacity, keep ? &referenceForeign : nullptr);
+                TVX_FUZZ_CHECK(module.collCode.ReadText(
+                                   units->c_str(), length, compiled.data(), capacity,
+                                   keep ? &compiledForeign : nullptr) == referenceConsumed,
+                               context);
+                TVX_FUZZ_CHECK(Narrow(compiled.data()) == Narrow(reference.data()), context);
+                TVX_FUZZ_CHECK(sameForeign(compiledForeign, referenceForeign), context);
             }
         }
     }
