@@ -22,6 +22,7 @@
 #include "common/TvxCode_CollCode.h"
 #include "common/chained_lookup.h"
 #include "common/conversion.h"
+#include "common/iso15919_ansi.h"
 #include "common/property_store.h"
 #include "common/tvxcode.h"
 #include "common/utf8.h"
@@ -442,27 +443,41 @@ TEST(CompiledLookup, UnicodeReaderFromUtf8RefusesWhatIsNotUtf8) {
 
 // --- The COLLCODE reader's unit table --------------------------------------
 
-// The unit table's loop against the driver loop over ReadUnit, foreign text
-// kept and dropped, for the whole room and for rooms that cut the text, with
-// the text's length and with a length that ends it halfway.
-void CheckCollCodeReading(const std::u16string& text, const TvxCode_CollCode& reader,
-                          const std::vector<int>& capacities) {
+// A reader's loop against the driver loop over its step, foreign text kept
+// and dropped, for each room and for the text's length and a length that
+// ends it halfway. read and reference(text, length, out, capacity, foreign)
+// return the units consumed.
+template <class Unit, class Read, class Reference>
+void CheckWholeReading(const std::basic_string<Unit>& text, Read&& read, Reference&& reference,
+                       const std::vector<int>& capacities) {
     const int n = static_cast<int>(text.size());
     for (const int length : {n, n / 2}) {
         for (const int capacity : capacities) {
             for (const bool keep : {false, true}) {
-                const auto read = [&](auto&& how) { return ReadInto(capacity, keep, how); };
-                const Reading reference = read([&](unsigned char* out, ForeignText* foreign) {
-                    return reader.ReadTextReference(text.c_str(), length, out, capacity, foreign);
-                });
-                const Reading compiled = read([&](unsigned char* out, ForeignText* foreign) {
-                    return reader.ReadText(text.c_str(), length, out, capacity, foreign);
-                });
-                ASSERT_EQ(compiled, reference)
+                const auto into = [&](auto&& how) {
+                    return ReadInto(capacity, keep, [&](unsigned char* out, ForeignText* foreign) {
+                        return how(text.c_str(), length, out, capacity, foreign);
+                    });
+                };
+                ASSERT_EQ(into(read), into(reference))
                     << "length " << length << ", capacity " << capacity << ", keep " << keep;
             }
         }
     }
+}
+
+// The COLLCODE reader's unit table against the driver loop over ReadUnit.
+void CheckCollCodeReading(const std::u16string& text, const TvxCode_CollCode& reader,
+                          const std::vector<int>& capacities) {
+    CheckWholeReading(
+        text,
+        [&](const char16_t* t, int l, unsigned char* o, int c, ForeignText* f) {
+            return reader.ReadText(t, l, o, c, f);
+        },
+        [&](const char16_t* t, int l, unsigned char* o, int c, ForeignText* f) {
+            return reader.ReadTextReference(t, l, o, c, f);
+        },
+        capacities);
 }
 
 void CheckCollCodeReading(const std::u16string& text,
@@ -1104,6 +1119,81 @@ TEST(CompiledLookup, ReadersMatchTheirReferencesOnEveryWord) {
     };
     CheckReaderText(iso, read, reference, false);
     CheckReaderText(iso.substr(0, 300), read, reference, true);
+}
+
+// The ISO15919_ANSI reader's runs of pair-decided steps against the driver
+// loop over its step, foreign text kept and dropped: every byte alone (the
+// terminator after it), every pair alone and before the bytes that end or
+// extend a spelling, the dictionary's words, random bytes.
+void CheckIso15919AnsiReading(const Narrow& text, const std::vector<int>& capacities) {
+    const Iso15919AnsiTable& reader = Module().iso15919Ansi;
+    CheckWholeReading(
+        text,
+        [&](const unsigned char* t, int l, unsigned char* o, int c, ForeignText* f) {
+            return reader.ReadText(t, l, o, c, f);
+        },
+        [&](const unsigned char* t, int l, unsigned char* o, int c, ForeignText* f) {
+            return reader.ReadTextReference(t, l, o, c, f);
+        },
+        capacities);
+}
+
+void CheckIso15919AnsiReading(const Narrow& text) {
+    const int n = static_cast<int>(text.size());
+    CheckIso15919AnsiReading(text, {4 * n + 8, 0, 1, 2, 3, 5, 6, 7, n / 2 + 1, n / 3 + 5});
+}
+
+TEST(CompiledLookup, Iso15919AnsiReaderMatchesTheReferenceWithForeignText) {
+    for (unsigned first = 1; first < 256; ++first) {
+        CheckIso15919AnsiReading(Narrow(1, static_cast<unsigned char>(first)), {1, 2, 3, 8});
+        Narrow before;
+        for (unsigned second = 1; second < 256; ++second) {
+            const Narrow pair = {static_cast<unsigned char>(first),
+                                 static_cast<unsigned char>(second)};
+            CheckIso15919AnsiReading(pair, {1, 2, 3, 6, 16});
+            for (const unsigned char third : Narrow{'h', 'i', 's', ' ', '\n', 181, 0xFF}) {
+                before += pair;
+                before += third;
+            }
+        }
+        CheckIso15919AnsiReading(before);
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "first byte " << first;
+            return;
+        }
+    }
+    const std::u16string words = Joined(test::LoadHunspellWords());
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    const Narrow ansi = AsNarrow(tvx_didazo::ConvertToNarrow(tvx_didazo::Format::Unicode, words,
+                                                             tvx_didazo::Format::Iso15919Ansi));
+    CheckIso15919AnsiReading(ansi);
+    std::vector<int> capacities;
+    for (int capacity = 0; capacity <= 310; ++capacity) capacities.push_back(capacity);
+    CheckIso15919AnsiReading(ansi.substr(0, 300), capacities);
+    // Spellings of two codes one after another, and among others, in every
+    // room: the runs' room for their widest steps.
+    for (const Narrow& spellings :
+         {AsNarrow("qqqqqqqqqqqqqqqqqqqq"), AsNarrow("qazfqqkq:iaizzfkhq"),
+          Narrow{168, 205, 165, 184, 193, 'q', 184, 'h', 'a', 168, 168}}) {
+        std::vector<int> rooms;
+        for (int capacity = 0; capacity <= 3 * int(spellings.size()) + 4; ++capacity)
+            rooms.push_back(capacity);
+        CheckIso15919AnsiReading(spellings, rooms);
+    }
+    std::mt19937 random(27);
+    for (int round = 0; round < 60; ++round) {
+        Narrow mixed;
+        const int pieces = 1 + int(random() % 300);
+        for (int i = 0; i < pieces; ++i) {
+            if (random() % 2 == 0) {
+                mixed += ansi.substr(random() % ansi.size(), random() % 30);
+            } else {
+                mixed += static_cast<unsigned char>(random() % 256);
+            }
+        }
+        CheckIso15919AnsiReading(mixed);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 // Every key of every reader's tables alone, before and after each key
