@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "common/compile_once.h"
 #include "common/compiled_step_writer.h"
@@ -33,8 +34,12 @@ class TvxCode_CollCode {
     // as it was, when only the UTF-16 writer can say.
     bool WriteUtf8(const unsigned char* code, int length, std::string& out) const;
     // Collation code -> TVXCODE. Length in UTF-16 units, capacity in bytes.
+    // Through the compiled unit table; ReadTextReference runs ReadUnit in
+    // the driver loop, the reference it is checked against.
     virtual int ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                          ForeignText* foreign = nullptr) const;
+    int ReadTextReference(const char16_t* text, int length, unsigned char* out, int capacity,
+                          ForeignText* foreign = nullptr) const;
 
     // One step each way: a code with a value gives its unit (and back); any
     // other printable unit is dropped; control characters pass unchanged.
@@ -51,6 +56,14 @@ class TvxCode_CollCode {
     CompiledStepWriter<char16_t> writer_;  // made on first use after the last AddEntries
     CompileOnce writerCompile_;
     const CompiledStepWriter<char16_t>& Writer() const;
+
+    // Per UTF-16 unit: the one code that ReadUnit gives for it and consumes
+    // it alone for, whatever follows it; 0 where the step has to say (no
+    // row, a longer row to try first, a row of other than one code).
+    std::vector<unsigned char> codeOfUnit_;
+    CompileOnce readerCompile_;  // made on first use after the last AddEntries
+    void CompileReader();
+    const unsigned char* CodeOfUnit() const;
 };
 
 }  // namespace tvx

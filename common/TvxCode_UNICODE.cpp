@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/checked_step.h"
 #include "common/compiled_step_writer.h"
 #include "common/diag_log.h"
 #include "common/lookup_check.h"
@@ -1192,30 +1193,6 @@ int TvxCode_UNICODE::ReadTextReference(const char16_t* text, int length, unsigne
         foreign);
 }
 
-namespace {
-// Under kCheckLookups: whether two readings gave the same text and the same
-// foreign characters (those recorded after `before`).
-[[maybe_unused]] bool SameReading(const unsigned char* a, const unsigned char* b,
-                                  const ForeignText* foreignA, const ForeignText& foreignB,
-                                  std::size_t before) {
-    if (std::basic_string_view<unsigned char>(a) != std::basic_string_view<unsigned char>(b)) {
-        return false;
-    }
-    if (!foreignA) return foreignB.empty();
-    const auto& charsA = foreignA->chars();
-    const auto& charsB = foreignB.chars();
-    if (charsA.size() - before != charsB.size()) return false;
-    for (std::size_t i = 0; i < charsB.size(); ++i) {
-        const ForeignChar& x = charsA[before + i];
-        const ForeignChar& y = charsB[i];
-        if (x.offset != y.offset || x.length != y.length || foreignA->Text(x) != foreignB.Text(y)) {
-            return false;
-        }
-    }
-    return true;
-}
-}  // namespace
-
 int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* out, int capacity,
                               ForeignText* foreign) const {
     EnsureReaderCompiled();
@@ -1223,17 +1200,10 @@ int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* o
     // A declared length is not scanned first: the loop ends at a terminator.
     const int n = length < 0 ? TextLength(text) : length;
     const int consumed = static_cast<int>(ReadFused(text, std::size_t(n), out, capacity, foreign));
-    if constexpr (kCheckLookups) {
-        std::basic_string<unsigned char> reference(std::size_t(capacity > 0 ? capacity : 1), 0);
-        ForeignText referenceForeign;
-        const int referenceConsumed = ReadTextReference(text, length, reference.data(), capacity,
-                                                        foreign ? &referenceForeign : nullptr);
-        if (consumed != referenceConsumed ||
-            (capacity > 0 &&
-             !SameReading(out, reference.data(), foreign, referenceForeign, before))) {
-            LookupMismatch("UNICODE reader");
-        }
-    }
+    CheckReading("UNICODE reader", out, consumed, capacity, foreign, before,
+                 [&](unsigned char* expected, ForeignText* expectedForeign) {
+                     return ReadTextReference(text, length, expected, capacity, expectedForeign);
+                 });
     return consumed;
 }
 

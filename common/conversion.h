@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -435,6 +436,13 @@ class Piece {
 // declared length beyond the terminator, means up to the terminator.
 template <class Unit>
 int EffectiveLength(const Unit* text, int declared) {
+    // Bytes are searched by the library, many at a time.
+    if constexpr (sizeof(Unit) == 1) {
+        if (declared >= 0) {
+            const void* end = std::memchr(text, 0, static_cast<std::size_t>(declared));
+            return end ? static_cast<int>(static_cast<const Unit*>(end) - text) : declared;
+        }
+    }
     int n = 0;
     if (declared < 0) {
         while (text[n] != 0) ++n;

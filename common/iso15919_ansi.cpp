@@ -1,5 +1,10 @@
 #include "common/iso15919_ansi.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "common/checked_step.h"
+#include "common/pair_index.h"
 #include "common/punctuation_rows.h"
 #include "common/transliteration_step.h"
 #include "common/tvxcode.h"
@@ -170,16 +175,28 @@ Iso15919AnsiTable::Iso15919AnsiTable() {
 
 void Iso15919AnsiTable::CompileReader() {
     spellings_.Compile({this}, ChainedLookup::Direction::kReverse);
-    pairs_.Build([this](unsigned char first, int second, int) {
-        return spellings_.RowStepAnswer(first, second);
-    });
+    steps_.assign(256 * 256, PairStep{});
+    for (unsigned first = 1; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            const PairAnswer answer =
+                spellings_.RowStepAnswer(static_cast<unsigned char>(first), int(second));
+            if (answer.consumed < 1 || answer.consumed > 2 || answer.length < 1 ||
+                answer.length > 2) {
+                continue;
+            }
+            PairStep& step = steps_[first << 8 | second];
+            step.consumed = answer.consumed;
+            step.length = answer.length;
+            std::copy_n(answer.codes, answer.length, step.codes);
+        }
+    }
 }
 
 // The module object is not const; what is compiled is only a cache of the
 // rows, made once.
-const PairIndex& Iso15919AnsiTable::Pairs() const {
+const Iso15919AnsiTable::PairStep* Iso15919AnsiTable::Steps() const {
     readerCompile_.Ensure([this] { const_cast<Iso15919AnsiTable*>(this)->CompileReader(); });
-    return pairs_;
+    return steps_.data();
 }
 
 const CompiledStepWriter<unsigned char>& Iso15919AnsiTable::Writer() const {
@@ -225,23 +242,63 @@ int Iso15919AnsiTable::WriteTextReference(const unsigned char* code, int length,
 
 int Iso15919AnsiTable::ReadText(const unsigned char* text, int length, unsigned char* out,
                                 int capacity, ForeignText* foreign) const {
-    const auto step = [this](const unsigned char* at, Piece<unsigned char>& piece) {
-        return ReadUnit(at, piece);
+    const std::size_t before = foreign ? foreign->chars().size() : 0;
+    const PairStep* const steps = Steps();
+    // Steps the pair of bytes decides are written straight out, two codes
+    // at a time (the second overwritten by what follows where the step
+    // writes one). A run stops at a pair that does not decide, or where a
+    // step and room for the next would not fit; the step goes on from there.
+    constexpr int kMostCodes = 2;
+    const auto run = [steps](const unsigned char* at, int available, unsigned char* to, int room,
+                             int& produced) {
+        // Locals, which the byte stores cannot alias.
+        const PairStep* const table = steps;
+        const unsigned char* const input = at;
+        unsigned char* const output = to;
+        // A step consumes a byte or more and writes two codes or fewer, so
+        // a run that starts its steps before this place has room for each.
+        const int lastStart = room - 1 - 2 * kMostCodes;
+        const int limit = lastStart < 0 ? 0 : std::min(available, lastStart / kMostCodes + 1);
+        int i = 0;
+        int written = 0;
+        while (i < limit) {
+            const PairStep& step = table[unsigned(input[i]) << 8 | input[i + 1]];
+            std::memcpy(output + written, step.codes, kMostCodes);
+            written += step.length;
+            // Branches, not an add: the processor runs ahead on the guess of
+            // a one-byte step instead of waiting for the load.
+            if (step.consumed == 1) [[likely]] {
+                ++i;
+            } else if (step.consumed == 2) {
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        produced = written;
+        return i;
     };
-    if (foreign) return RunDriver(text, length, out, capacity, step, foreign);
-    const int consumed = RunPairIndexed(Pairs(), text, length, out, capacity, step);
-    CheckPairIndexed("ISO15919_ANSI reader", out, consumed, capacity, [&](unsigned char* expected) {
-        return ReadTextReference(text, length, expected, capacity);
-    });
+    const int consumed = RunDriverWithFastRun<kMostCodes>(
+        text, length, out, capacity, run,
+        [this](const unsigned char* at, Piece<unsigned char>& piece) {
+            return ReadUnit(at, piece);
+        },
+        [](Piece<unsigned char>&) {}, foreign);
+    CheckReading("ISO15919_ANSI reader", out, consumed, capacity, foreign, before,
+                 [&](unsigned char* expected, ForeignText* expectedForeign) {
+                     return ReadTextReference(text, length, expected, capacity, expectedForeign);
+                 });
     return consumed;
 }
 
 int Iso15919AnsiTable::ReadTextReference(const unsigned char* text, int length, unsigned char* out,
-                                         int capacity) const {
-    return RunDriver(text, length, out, capacity,
-                     [this](const unsigned char* at, Piece<unsigned char>& piece) {
-                         return ReadUnit(at, piece);
-                     });
+                                         int capacity, ForeignText* foreign) const {
+    return RunDriver(
+        text, length, out, capacity,
+        [this](const unsigned char* at, Piece<unsigned char>& piece) {
+            return ReadUnit(at, piece);
+        },
+        foreign);
 }
 
 }  // namespace tvx

@@ -5,11 +5,13 @@
 // table, keyed by TVXCODE; see common/transliteration_step.h for the colon.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "common/chained_lookup.h"
 #include "common/compile_once.h"
 #include "common/compiled_step_writer.h"
 #include "common/conversion.h"
-#include "common/pair_index.h"
 
 namespace tvx {
 
@@ -28,8 +30,8 @@ class Iso15919AnsiTable : public CConversionByte2Byte {
     int ReadText(const unsigned char* text, int length, unsigned char* out, int capacity,
                  ForeignText* foreign = nullptr) const;
     // The same through the driver loop, step by step: the reference.
-    int ReadTextReference(const unsigned char* text, int length, unsigned char* out,
-                          int capacity) const;
+    int ReadTextReference(const unsigned char* text, int length, unsigned char* out, int capacity,
+                          ForeignText* foreign = nullptr) const;
 
     // One step of WriteText: returns the codes consumed.
     int WriteUnit(const unsigned char* code, Piece<unsigned char>& piece) const;
@@ -37,15 +39,24 @@ class Iso15919AnsiTable : public CConversionByte2Byte {
     int ReadUnit(const unsigned char* text, Piece<unsigned char>& piece) const;
 
   private:
-    // The reverse look-up, and the reader's steps that two bytes decide.
+    // The reverse look-up, and the reader's steps that two bytes decide:
+    // per pair of bytes (the first one high), the bytes consumed and up to
+    // two codes; none consumed where the step has to say (a spelling of
+    // more bytes, more codes or none, a dropped character, a run of
+    // controls).
     ChainedLookup spellings_;
-    PairIndex pairs_;
+    struct PairStep {
+        std::uint8_t consumed = 0;
+        std::uint8_t length = 0;
+        unsigned char codes[2]{};
+    };
+    std::vector<PairStep> steps_;
     CompiledStepWriter<unsigned char> writer_;
     // Both made on first use.
     CompileOnce readerCompile_;
     CompileOnce writerCompile_;
     void CompileReader();
-    const PairIndex& Pairs() const;
+    const PairStep* Steps() const;
     const CompiledStepWriter<unsigned char>& Writer() const;
 };
 

@@ -23,6 +23,10 @@
 //   step gives what the reference step gives, from the state the reference
 //   reached there and from a fresh one (units consumed, output, dropped,
 //   state after), and so does the ANSI writer's on the text as TVXCODE;
+// - the COLLCODE reader's unit table over the text read as UTF-16 and over
+//   the bytes mapped onto collation units, and the ISO15919_ANSI reader's
+//   runs over the bytes, give what the driver loop over their steps gives,
+//   with room and with too little, foreign text kept or not;
 // - the pair-indexed loops of the ZAVUZORU, INSCRIPT, TVXKBD, ISO15919_ANSI
 //   and ISO15919 readers and of the normaliser, and the ANSI reader's runs
 //   of compiled steps, give what the driver loop over the reference step
@@ -39,6 +43,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/property_store.h"
@@ -70,6 +75,11 @@ constexpr unsigned char kBrailleLetters[] = {
 constexpr unsigned char kBrailleBreaks[] = {
     tvx::SSA,          tvx::NUKTA, tvx::NYA, tvx::DIGIT_1, tvx::QUOTATION,
     tvx::kForeignMark, 'a',        1,        tvx::HYPHEN,  tvx::FULL_STOP};
+
+// What the COLLCODE reader leaves to its step, or stops a run at.
+constexpr char16_t kCollCodeBreaks[] = {u'\n',  u'\t',  0x1F, u' ',   u'A',   0xD83D,
+                                        0xDE00, 0xD800, 0,    0xFFFF, 0x0C15, 0xE5FF,
+                                        0xE700, 0xDFFF, 1,    0xFF};
 
 template <class Unit, class Read, class Reference>
 void CheckText(const std::basic_string<Unit>& text, int capacity, Read&& read,
@@ -198,6 +208,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+
+    // A reader's loop against the driver loop over its step, foreign text
+    // kept and dropped: with room and with too little, to a declared length
+    // that ends the text early.
+    const auto checkReading = [&](const auto& text, const auto& reader) {
+        const int n = static_cast<int>(text.size());
+        for (const auto& [length, capacity] : {std::pair{n, 4 * n + 8}, std::pair{n, n / 2 + 1},
+                                               std::pair{n, 5}, std::pair{n / 2, 4 * n + 8}}) {
+            for (const bool keep : {false, true}) {
+                std::vector<unsigned char> compiled(std::size_t(capacity) + 1, 0);
+                std::vector<unsigned char> reference(std::size_t(capacity) + 1, 0);
+                tvx::ForeignText compiledForeign;
+                tvx::ForeignText referenceForeign;
+                const int referenceConsumed =
+                    reader.ReadTextReference(text.c_str(), length, reference.data(), capacity,
+                                             keep ? &referenceForeign : nullptr);
+                TVX_FUZZ_CHECK(
+                    reader.ReadText(text.c_str(), length, compiled.data(), capacity,
+                                    keep ? &compiledForeign : nullptr) == referenceConsumed,
+                    context);
+                TVX_FUZZ_CHECK(Narrow(compiled.data()) == Narrow(reference.data()), context);
+                TVX_FUZZ_CHECK(sameForeign(compiledForeign, referenceForeign), context);
+            }
+        }
+    };
+    // The COLLCODE reader's unit table, over the text read as UTF-16 and
+    // over the bytes mapped onto the table's units and those around them
+    // (the highest bytes onto controls, foreign characters, surrogates and
+    // the terminator).
+    const std::u16string collation = [&bytes] {
+        std::u16string units(bytes.size(), u'\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const unsigned byte = static_cast<unsigned char>(bytes[i]);
+            units[i] = byte < 0xF0 ? char16_t(0xE600 + byte)
+                                   : kCollCodeBreaks[byte % std::size(kCollCodeBreaks)];
+        }
+        return units;
+    }();
+    checkReading(wide, module.collCode);
+    checkReading(collation, module.collCode);
+    // The ISO15919_ANSI reader's runs of pair-decided steps over the bytes.
+    checkReading(Narrow(bytes.begin(), bytes.end()), module.iso15919Ansi);
 
     // The keyboard readers' steps over the bytes as keys.
     const Narrow keys(bytes.begin(), bytes.end());

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "common/TvxCode_Braille.h"
+#include "common/TvxCode_CollCode.h"
 #include "common/chained_lookup.h"
 #include "common/conversion.h"
+#include "common/iso15919_ansi.h"
 #include "common/property_store.h"
 #include "common/tvxcode.h"
 #include "common/utf8.h"
@@ -215,6 +217,16 @@ Reading Collect(const std::vector<unsigned char>& out, long long consumed,
     return reading;
 }
 
+// One reading into a room of `capacity` units, keeping foreign text or not:
+// how(out, foreign) returns the units consumed.
+template <class How>
+Reading ReadInto(int capacity, bool keep, How&& how) {
+    std::vector<unsigned char> out(std::size_t(capacity), 0xAA);
+    ForeignText foreign;
+    const long long consumed = how(out.data(), keep ? &foreign : nullptr);
+    return Collect(out, consumed, keep ? &foreign : nullptr);
+}
+
 // The fused loops against the driver loop over the reference step, for the
 // whole output room and for rooms that end the output early (by default),
 // from UTF-16 and from UTF-8. Text with a NUL is read up to it from UTF-16
@@ -231,12 +243,7 @@ void CheckUnicodeReading(const std::u16string& text, const TvxCode_UNICODE& read
     const std::string_view utf8(utf8Bytes.data(), utf8Bytes.size());
     for (const int capacity : capacities) {
         for (const bool keep : keeps) {
-            const auto read = [&](auto&& how) {
-                std::vector<unsigned char> out(std::size_t(capacity), 0xAA);
-                ForeignText foreign;
-                const long long consumed = how(out.data(), keep ? &foreign : nullptr);
-                return Collect(out, consumed, keep ? &foreign : nullptr);
-            };
+            const auto read = [&](auto&& how) { return ReadInto(capacity, keep, how); };
             const Reading reference = read([&](unsigned char* out, ForeignText* foreign) {
                 return reader.ReadTextReference(text.c_str(), n, out, capacity, foreign);
             });
@@ -432,6 +439,189 @@ TEST(CompiledLookup, UnicodeReaderFromUtf8RefusesWhatIsNotUtf8) {
             }
         }
     }
+}
+
+// --- The COLLCODE reader's unit table --------------------------------------
+
+// A reader's loop against the driver loop over its step, foreign text kept
+// and dropped, for each room and for the text's length and a length that
+// ends it halfway. read and reference(text, length, out, capacity, foreign)
+// return the units consumed.
+template <class Unit, class Read, class Reference>
+void CheckWholeReading(const std::basic_string<Unit>& text, Read&& read, Reference&& reference,
+                       const std::vector<int>& capacities) {
+    const int n = static_cast<int>(text.size());
+    for (const int length : {n, n / 2}) {
+        for (const int capacity : capacities) {
+            for (const bool keep : {false, true}) {
+                const auto into = [&](auto&& how) {
+                    return ReadInto(capacity, keep, [&](unsigned char* out, ForeignText* foreign) {
+                        return how(text.c_str(), length, out, capacity, foreign);
+                    });
+                };
+                ASSERT_EQ(into(read), into(reference))
+                    << "length " << length << ", capacity " << capacity << ", keep " << keep;
+            }
+        }
+    }
+}
+
+// The COLLCODE reader's unit table against the driver loop over ReadUnit.
+void CheckCollCodeReading(const std::u16string& text, const TvxCode_CollCode& reader,
+                          const std::vector<int>& capacities) {
+    CheckWholeReading(
+        text,
+        [&](const char16_t* t, int l, unsigned char* o, int c, ForeignText* f) {
+            return reader.ReadText(t, l, o, c, f);
+        },
+        [&](const char16_t* t, int l, unsigned char* o, int c, ForeignText* f) {
+            return reader.ReadTextReference(t, l, o, c, f);
+        },
+        capacities);
+}
+
+void CheckCollCodeReading(const std::u16string& text,
+                          const TvxCode_CollCode& reader = Module().collCode) {
+    const int n = static_cast<int>(text.size());
+    CheckCollCodeReading(text, reader, {ScratchSize(n), 0, 1, 2, 3, n / 2 + 1, n / 3 + 5});
+}
+
+// The units of the table's rows, those on either side of each, and those
+// the step treats apart: controls, the terminator within the length,
+// surrogates, the ends of the range.
+std::vector<char16_t> CollCodeUnitsThatMatter(const TvxCode_CollCode& reader) {
+    std::set<char16_t> units = {0,      1,      u'\t',  u'\n',  0x1F,   u' ',   u'A',
+                                0x7F,   0xFF,   0x100,  0x0C15, 0xD800, 0xDBFF, 0xDC00,
+                                0xDFFF, 0xE000, 0xE5FF, 0xE700, 0xF8FF, 0xFFFE, 0xFFFF};
+    for (unsigned code = 1; code < 0x100; ++code) {
+        const unsigned char codes[] = {static_cast<unsigned char>(code), 0};
+        char16_t written[kRowFieldSize]{};
+        reader.WriteTextReference(codes, 1, written, kRowFieldSize);
+        for (const char16_t* w = written; *w != 0; ++w) {
+            units.insert({char16_t(*w - 1), *w, char16_t(*w + 1)});
+        }
+    }
+    return {units.begin(), units.end()};
+}
+
+TEST(CompiledLookup, CollCodeReaderMatchesTheReferenceOnEveryUnit) {
+    const TvxCode_CollCode& reader = Module().collCode;
+    // Every unit alone, in every room up to more than it needs.
+    for (int unit = 0; unit < 0x10000; ++unit) {
+        CheckCollCodeReading(std::u16string(1, char16_t(unit)), reader, {0, 1, 2, 3, 8});
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "unit " << unit;
+            return;
+        }
+    }
+    // Every unit before and after the units that end a piece or need the
+    // step: a control, the terminator within the length, a surrogate, the
+    // first, a middle and the last unit of the table, units beside it; then
+    // every pair of the units that matter, a surrogate pair among them.
+    for (const char16_t other : {char16_t(0), u'\n', u' ', char16_t(0xD800), char16_t(0xDC00),
+                                 char16_t(0xE61F), char16_t(0xE620), char16_t(0xE67A),
+                                 char16_t(0xE6B1), char16_t(0xE6B2), char16_t(0xFFFF)}) {
+        std::u16string before;
+        std::u16string after;
+        for (int unit = 1; unit < 0x10000; ++unit) {
+            before += char16_t(unit);
+            before += other;
+            after += other;
+            after += char16_t(unit);
+        }
+        const int n = static_cast<int>(before.size());
+        CheckCollCodeReading(before, reader, {ScratchSize(n), n / 2 + 1});
+        CheckCollCodeReading(after, reader, {ScratchSize(n), n / 2 + 1});
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "with " << int(other);
+            return;
+        }
+    }
+    const std::vector<char16_t> units = CollCodeUnitsThatMatter(reader);
+    std::u16string pairs;
+    for (const char16_t first : units) {
+        for (const char16_t second : units) {
+            pairs += first;
+            pairs += second;
+            pairs += u"\U0001F600";
+        }
+    }
+    CheckCollCodeReading(pairs);
+}
+
+TEST(CompiledLookup, CollCodeReaderMatchesTheReferenceOnWordsAndRandomText) {
+    const std::u16string words = Joined(test::LoadHunspellWords());
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    namespace api = tvx_didazo;
+    const std::u16string text =
+        api::ConvertToWide(api::Format::Unicode, words, api::Format::CollCode);
+    CheckCollCodeReading(text);
+    // Every room up to all of the first words.
+    const std::u16string start = text.substr(0, 300);
+    std::vector<int> capacities;
+    for (int capacity = 0; capacity <= 310; ++capacity) capacities.push_back(capacity);
+    CheckCollCodeReading(start, Module().collCode, capacities);
+    // The converted words cut into pieces and joined with foreign
+    // characters, controls, runs of controls and the terminator.
+    std::mt19937 random(31);
+    std::vector<std::u16string> pool = {
+        u"A",          u"\n",     u"\t\t\t", u"\u0c15",
+        u"\U0001F600", u"\xd800", u"\xdc00", std::u16string(1, 0),
+        u"\xffff",     u"\xe5ff", u"\xe6ff", std::u16string(40, u'\n')};
+    for (const char16_t unit : CollCodeUnitsThatMatter(Module().collCode))
+        pool.emplace_back(1, unit);
+    for (int round = 0; round < 60; ++round) {
+        std::u16string mixed;
+        const int pieces = 1 + int(random() % 300);
+        for (int i = 0; i < pieces; ++i) {
+            if (random() % 3 == 0) {
+                mixed += text.substr(random() % text.size(), random() % 40);
+            } else {
+                mixed += pool[random() % pool.size()];
+            }
+        }
+        CheckCollCodeReading(mixed);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// A table whose rows are not all one unit for one code: a unit that starts
+// a longer row, rows of two codes and of none, a control unit with a row,
+// and rows added after a first reading.
+class CollCodeWithLongerRows : public TvxCode_CollCode {
+  public:
+    CollCodeWithLongerRows() {
+        static constexpr WordRow kFirst[] = {
+            {{KA}, u"\ue67a"}, {{KHA}, u"\ue67a\ue67b"}, {{GA, A}, u"\ue67c"},
+            {{GHA}, u"\n"},    {{A}, u"\ue664"},
+        };
+        AddEntries(kFirst, std::size(kFirst));
+    }
+    void AddMore() {
+        static constexpr WordRow kMore[] = {
+            {{AA}, u"\ue664\ue664"},
+            {{I}, u"\ue666"},
+        };
+        AddEntries(kMore, std::size(kMore));
+    }
+};
+
+TEST(CompiledLookup, CollCodeReaderWithLongerRowsMatchesTheReference) {
+    CollCodeWithLongerRows reader;
+    const std::u16string units = u"\ue67a\ue67b\ue67c\ue664\ue666\n\tA\U0001F600";
+    const auto check = [&] {
+        for (const char16_t first : units) {
+            for (const char16_t second : units) {
+                for (const char16_t third : units) {
+                    CheckCollCodeReading(std::u16string{first, second, third}, reader);
+                }
+            }
+        }
+        CheckCollCodeReading(units + units + units, reader);
+    };
+    check();
+    reader.AddMore();
+    check();
 }
 
 // The ANSI reader's merged syllable index and the search over every table.
@@ -929,6 +1119,81 @@ TEST(CompiledLookup, ReadersMatchTheirReferencesOnEveryWord) {
     };
     CheckReaderText(iso, read, reference, false);
     CheckReaderText(iso.substr(0, 300), read, reference, true);
+}
+
+// The ISO15919_ANSI reader's runs of pair-decided steps against the driver
+// loop over its step, foreign text kept and dropped: every byte alone (the
+// terminator after it), every pair alone and before the bytes that end or
+// extend a spelling, the dictionary's words, random bytes.
+void CheckIso15919AnsiReading(const Narrow& text, const std::vector<int>& capacities) {
+    const Iso15919AnsiTable& reader = Module().iso15919Ansi;
+    CheckWholeReading(
+        text,
+        [&](const unsigned char* t, int l, unsigned char* o, int c, ForeignText* f) {
+            return reader.ReadText(t, l, o, c, f);
+        },
+        [&](const unsigned char* t, int l, unsigned char* o, int c, ForeignText* f) {
+            return reader.ReadTextReference(t, l, o, c, f);
+        },
+        capacities);
+}
+
+void CheckIso15919AnsiReading(const Narrow& text) {
+    const int n = static_cast<int>(text.size());
+    CheckIso15919AnsiReading(text, {4 * n + 8, 0, 1, 2, 3, 5, 6, 7, n / 2 + 1, n / 3 + 5});
+}
+
+TEST(CompiledLookup, Iso15919AnsiReaderMatchesTheReferenceWithForeignText) {
+    for (unsigned first = 1; first < 256; ++first) {
+        CheckIso15919AnsiReading(Narrow(1, static_cast<unsigned char>(first)), {1, 2, 3, 8});
+        Narrow before;
+        for (unsigned second = 1; second < 256; ++second) {
+            const Narrow pair = {static_cast<unsigned char>(first),
+                                 static_cast<unsigned char>(second)};
+            CheckIso15919AnsiReading(pair, {1, 2, 3, 6, 16});
+            for (const unsigned char third : Narrow{'h', 'i', 's', ' ', '\n', 181, 0xFF}) {
+                before += pair;
+                before += third;
+            }
+        }
+        CheckIso15919AnsiReading(before);
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "first byte " << first;
+            return;
+        }
+    }
+    const std::u16string words = Joined(test::LoadHunspellWords());
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    const Narrow ansi = AsNarrow(tvx_didazo::ConvertToNarrow(tvx_didazo::Format::Unicode, words,
+                                                             tvx_didazo::Format::Iso15919Ansi));
+    CheckIso15919AnsiReading(ansi);
+    std::vector<int> capacities;
+    for (int capacity = 0; capacity <= 310; ++capacity) capacities.push_back(capacity);
+    CheckIso15919AnsiReading(ansi.substr(0, 300), capacities);
+    // Spellings of two codes one after another, and among others, in every
+    // room: the runs' room for their widest steps.
+    for (const Narrow& spellings :
+         {AsNarrow("qqqqqqqqqqqqqqqqqqqq"), AsNarrow("qazfqqkq:iaizzfkhq"),
+          Narrow{168, 205, 165, 184, 193, 'q', 184, 'h', 'a', 168, 168}}) {
+        std::vector<int> rooms;
+        for (int capacity = 0; capacity <= 3 * int(spellings.size()) + 4; ++capacity)
+            rooms.push_back(capacity);
+        CheckIso15919AnsiReading(spellings, rooms);
+    }
+    std::mt19937 random(27);
+    for (int round = 0; round < 60; ++round) {
+        Narrow mixed;
+        const int pieces = 1 + int(random() % 300);
+        for (int i = 0; i < pieces; ++i) {
+            if (random() % 2 == 0) {
+                mixed += ansi.substr(random() % ansi.size(), random() % 30);
+            } else {
+                mixed += static_cast<unsigned char>(random() % 256);
+            }
+        }
+        CheckIso15919AnsiReading(mixed);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 // Every key of every reader's tables alone, before and after each key
