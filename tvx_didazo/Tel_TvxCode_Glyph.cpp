@@ -1554,6 +1554,36 @@ struct Tel_TvxCode_Glyph::CompiledReader {
     // The code of a byte that is a symbol piece of one byte, else 0: the
     // symbol after a letter is found with one read.
     std::array<unsigned char, 256> symbolPiece{};
+
+    // The same pieces read a byte at a time by a machine whose states are
+    // the trie's, followed by the states of a cluster's subscripts (by the
+    // subscripts so far and the vowel held until they end): what a byte does
+    // in a state is one read, so no unit's length is guessed. A state is
+    // named by its row, state << kStepClassShift, so that the next row is
+    // found without a shift. A step holds the next row and what to write.
+    static constexpr int kStepClassShift = 7;
+    static constexpr int kStepStates = 1 << 11;
+    enum Step : std::uint32_t {
+        kStepRow = std::uint32_t(kStepStates - 1) << kStepClassShift,  // the next state's row
+        kStepLengthShift = 18,        // code bytes of the state written
+        kStepLength = 0xFu << 18,     //
+        kStepJoinerShift = 22,        // a letter: a NON_JOINER first after a vowelless
+        kStepJoiner = 1u << 22,       // cluster
+        kStepVattuShift = 23,         // the byte's subscript consonant is written
+        kStepVattu = 1u << 23,        //
+        kStepByReference = 1u << 24,  // the unit that ends is left to the other steps
+        kStepDeadShift = 30,          // the unit that ends has no vowel
+        kStepDead = 1u << 30,         //
+        kStepUnitEndShift = 31,       // a unit ends before the byte, which starts the next
+        kStepUnitEnd = 1u << 31,      // in its root state
+    };
+    // By byte: its class (bits 0-6), its root state's row and its subscript
+    // consonant (the top byte).
+    std::array<std::uint32_t, 256> stepByte{};
+    std::vector<std::uint32_t> steps;      // row | class -> Step; empty when it did not fit
+    std::vector<std::uint64_t> stepCodes;  // by state: its code, in the low bytes first
+    std::vector<std::uint8_t> stepDepth;   // by trie state: glyph bytes of its string
+    std::uint32_t firstTailRow = 0;
 };
 
 std::unique_ptr<const Tel_TvxCode_Glyph::CompiledWriter> Tel_TvxCode_Glyph::CompileWriter() const {
@@ -1834,7 +1864,131 @@ std::unique_ptr<const Tel_TvxCode_Glyph::CompiledReader> Tel_TvxCode_Glyph::Comp
                        std::size_t(byteClass)];
         }
     }
+    // Without the machine the other compiled steps read alone.
+    if (!CompileStepMachine(r)) r.steps.clear();
     return compiled;
+}
+
+// The machine's classes split the bytes that the trie or a cluster's
+// subscripts tell apart; its states are the trie's, then the subscript
+// states.
+bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
+    using Unit = CompiledReader::Unit;
+    constexpr int kShift = CompiledReader::kStepClassShift;
+    enum TailByte : int { kMarker = 1, kVattu = 2, kSignR = 4, kSignRR = 8 };
+    auto tailOf = [&](int byte) {
+        return (byte == kMarkerFE || byte == kMarkerFD ? kMarker : 0) |
+               (r.vattuCode[byte] ? kVattu : 0) | (byte == kVowelSignR ? kSignR : 0) |
+               (byte == kVowelSignRR ? kSignRR : 0);
+    };
+    std::array<int, 256> classOf{};
+    std::vector<int> signatures;  // byteClass << 4 | tail, by class
+    for (int byte = 0; byte < 256; ++byte) {
+        const int signature = int(r.byteClass[byte]) << 4 | tailOf(byte);
+        auto known = std::find(signatures.begin(), signatures.end(), signature);
+        classOf[byte] = static_cast<int>(known - signatures.begin());
+        if (known == signatures.end()) signatures.push_back(signature);
+    }
+    if (signatures.size() > (1u << kShift)) return false;
+
+    // The vowels a cluster may hold: 0 for none, then every syllable's.
+    std::vector<unsigned char> vowels{0, VOCALIC_R, VOCALIC_RR};
+    auto vowelOf = [](const Unit& unit) {
+        return unit.dead ? static_cast<unsigned char>(0) : unit.code.units[unit.headLength];
+    };
+    for (const Unit& unit : r.units) {
+        if (unit.kind != Unit::kLetter || !unit.cluster) continue;
+        if (std::find(vowels.begin(), vowels.end(), vowelOf(unit)) == vowels.end()) {
+            vowels.push_back(vowelOf(unit));
+        }
+    }
+    const auto trieStates = static_cast<std::uint32_t>(r.units.size());
+    const auto vowelCount = static_cast<std::uint32_t>(vowels.size());
+    const std::uint32_t states = trieStates + (kMaxVattuSymbols + 1) * vowelCount;
+    if (states > std::uint32_t(CompiledReader::kStepStates)) return false;
+    auto row = [](std::uint32_t state) { return state << kShift; };
+    r.firstTailRow = row(trieStates);
+    auto tailState = [&](int vattus, unsigned char vowel) {
+        const auto index = std::find(vowels.begin(), vowels.end(), vowel) - vowels.begin();
+        return row(trieStates + std::uint32_t(vattus) * vowelCount + std::uint32_t(index));
+    };
+
+    for (int byte = 0; byte < 256; ++byte) {
+        r.stepByte[byte] = std::uint32_t(classOf[byte]) | row(r.root[byte]) |
+                           std::uint32_t(r.vattuCode[byte]) << 24;
+    }
+    r.stepCodes.assign(states, 0);
+    r.stepDepth.assign(trieStates, 1);
+    for (std::uint32_t state = 1; state < trieStates; ++state) {
+        std::memcpy(&r.stepCodes[state], r.units[state].code.units, ShortText::kCapacity);
+    }
+    for (std::uint32_t state = trieStates; state < states; ++state) {
+        r.stepCodes[state] = vowels[(state - trieStates) % vowelCount];
+    }
+
+    // What a subscript byte does after `vattus` subscripts with this vowel
+    // held, as the compiled step's loop takes them; 0 ends them.
+    auto tailStep = [&](int tail, int vattus, unsigned char vowel) -> std::uint32_t {
+        if (tail & kMarker) return tailState(vattus, vowel);
+        if ((tail & kVattu) && vattus < kMaxVattuSymbols) {
+            return CompiledReader::kStepVattu | tailState(vattus + 1, vowel);
+        }
+        if (vowel == A && (tail & (kSignR | kSignRR))) {
+            return tailState(vattus, tail & kSignR ? VOCALIC_R : VOCALIC_RR);
+        }
+        return 0;
+    };
+    r.steps.assign(std::size_t(states) << kShift, CompiledReader::kStepByReference);
+    // The trie's depth of each state, found by walking its children.
+    for (std::uint32_t state = 1; state <= r.lastInner; ++state) {
+        for (int byteClass = 1; byteClass < (1 << CompiledReader::kClassShift); ++byteClass) {
+            const std::uint16_t child =
+                r.next[(std::size_t(state) << CompiledReader::kClassShift) | byteClass];
+            if (child) r.stepDepth[child] = static_cast<std::uint8_t>(r.stepDepth[state] + 1);
+        }
+    }
+    for (std::uint32_t state = 1; state < states; ++state) {
+        for (std::size_t byteClass = 0; byteClass < signatures.size(); ++byteClass) {
+            std::uint32_t& step = r.steps[(std::size_t(state) << kShift) | byteClass];
+            const int tail = signatures[byteClass] & 0xF;
+            if (state >= trieStates) {
+                const int vattus = int((state - trieStates) / vowelCount);
+                const unsigned char vowel = vowels[(state - trieStates) % vowelCount];
+                step = tailStep(tail, vattus, vowel);
+                if (step == 0) {
+                    step = CompiledReader::kStepUnitEnd |
+                           (vowel ? 1u << CompiledReader::kStepLengthShift
+                                  : std::uint32_t(CompiledReader::kStepDead));
+                }
+                continue;
+            }
+            const std::uint32_t trieClass = std::uint32_t(signatures[byteClass] >> 4);
+            if (state <= r.lastInner && trieClass != 0) {
+                if (const std::uint16_t child =
+                        r.next[(std::size_t(state) << CompiledReader::kClassShift) | trieClass]) {
+                    step = row(child);
+                    continue;
+                }
+            }
+            const Unit& unit = r.units[state];
+            if (unit.kind == Unit::kSymbol) {
+                step = CompiledReader::kStepUnitEnd | 1u << CompiledReader::kStepLengthShift;
+                continue;
+            }
+            if (unit.kind != Unit::kLetter) continue;
+            if (unit.cluster) {
+                if (const std::uint32_t next = tailStep(tail, 0, vowelOf(unit))) {
+                    step = next | CompiledReader::kStepJoiner |
+                           std::uint32_t(unit.headLength) << CompiledReader::kStepLengthShift;
+                    continue;
+                }
+            }
+            step = CompiledReader::kStepUnitEnd | CompiledReader::kStepJoiner |
+                   std::uint32_t(unit.code.length) << CompiledReader::kStepLengthShift |
+                   (unit.dead ? std::uint32_t(CompiledReader::kStepDead) : 0u);
+        }
+    }
+    return true;
 }
 
 int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) const {
@@ -1961,6 +2115,34 @@ int Tel_TvxCode_Glyph::WriteFast(const CompiledWriter& w, const unsigned char* c
     return position;
 }
 
+namespace {
+
+// The pieces of `consumed` glyph bytes, checked against as many reference
+// steps, one at a time.
+void CheckReadPieces(const Tel_TvxCode_Glyph& glyph, Tel_TvxCode_Glyph::ReadState before,
+                     const Tel_TvxCode_Glyph::ReadState& state, const unsigned char* glyphs,
+                     int consumed, const unsigned char* out, int produced) {
+    int referenceConsumed = 0;
+    std::size_t referenceProduced = 0;
+    bool same = true;
+    while (same && referenceConsumed < consumed) {
+        Tel_TvxCode_Glyph::GlyphPiece reference;
+        const int taken = glyph.ReadPieceReference(before, glyphs + referenceConsumed, reference);
+        if (taken <= 0) break;
+        referenceConsumed += taken;
+        const ByteView piece = reference.view();
+        same = !reference.dropped() && referenceProduced + piece.size() <= std::size_t(produced) &&
+               ByteView(out + referenceProduced, piece.size()) == piece;
+        referenceProduced += piece.size();
+    }
+    if (!same || consumed != referenceConsumed || referenceProduced != std::size_t(produced) ||
+        !(state == before)) {
+        LookupMismatch("ANSI reader step");
+    }
+}
+
+}  // namespace
+
 int Tel_TvxCode_Glyph::ReadPiece(ReadState& state, const unsigned char* glyphs,
                                  GlyphPiece& piece) const {
     if (compiledReader_) {
@@ -1985,23 +2167,96 @@ int Tel_TvxCode_Glyph::ReadFastChecked(const CompiledReader& compiled, ReadState
             if (!(state == before)) LookupMismatch("ANSI reader step");
             return 0;
         }
-        // As many reference steps as the compiled step took pieces.
-        ReadState referenceState = before;
-        GlyphPiece reference;
-        int referenceConsumed = 0;
-        while (referenceConsumed < consumed) {
-            const int taken =
-                ReadPieceReference(referenceState, glyphs + referenceConsumed, reference);
-            if (taken <= 0) break;
-            referenceConsumed += taken;
-        }
-        if (consumed != referenceConsumed || !(state == referenceState) || reference.dropped() ||
-            ByteView(out, std::size_t(produced)) != reference.view()) {
-            LookupMismatch("ANSI reader step");
-        }
+        CheckReadPieces(*this, before, state, glyphs, consumed, out, produced);
         return consumed;
     }
     return ReadFast(compiled, state, glyphs, end, out, produced);
+}
+
+int Tel_TvxCode_Glyph::ReadStepsChecked(const CompiledReader& compiled, ReadState& state,
+                                        const unsigned char* glyphs, const unsigned char* end,
+                                        unsigned char* out, const unsigned char* last,
+                                        int& produced) const {
+    const ReadState before = state;
+    const int consumed = ReadSteps(compiled, state, glyphs, end, out, last, produced);
+    if constexpr (kCheckLookups) {
+        if (consumed == 0) {
+            if (!(state == before)) LookupMismatch("ANSI reader step");
+        } else {
+            CheckReadPieces(*this, before, state, glyphs, consumed, out, produced);
+        }
+    }
+    return consumed;
+}
+
+int Tel_TvxCode_Glyph::ReadSteps(const CompiledReader& r, ReadState& state,
+                                 const unsigned char* glyphs, const unsigned char* end,
+                                 unsigned char* out, const unsigned char* last,
+                                 int& produced) const {
+    using Step = CompiledReader::Step;
+    constexpr int kShift = CompiledReader::kStepClassShift;
+    if (state.pendingAccent || glyphs >= end || r.steps.empty()) return 0;
+    const std::uint32_t* const steps = r.steps.data();
+    const std::uint64_t* const codes = r.stepCodes.data();
+    // Each byte's step is taken whatever it does: its writes are unconditional
+    // stores whose lengths come from the step, so nothing is guessed. A walk
+    // through the trie writes nothing until its unit ends, so where a unit
+    // left to the other steps starts is found from its state's depth.
+    constexpr std::uint32_t kClass = (1u << kShift) - 1;
+    std::uint32_t at = r.stepByte[glyphs[0]] & Step::kStepRow;
+    unsigned char* to = out;
+    std::uint32_t dead = state.previousUnitDead;
+    const unsigned char* p = glyphs + 1;
+    std::uint32_t step = 0;
+    // Returns the mask of a step that ends a unit.
+    auto take = [&](std::uint32_t byte) {
+        *to = NON_JOINER;
+        to += (step >> Step::kStepJoinerShift) & dead;
+        const std::uint64_t code = codes[at >> kShift];
+        std::memcpy(to, &code, sizeof code);
+        to += (step & Step::kStepLength) >> Step::kStepLengthShift;
+        *to = static_cast<unsigned char>(byte >> 24);
+        to += (step >> Step::kStepVattuShift) & 1;
+        const std::uint32_t unitEnd =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(step) >> Step::kStepUnitEndShift);
+        dead = (dead & ~unitEnd) | ((step >> Step::kStepDeadShift) & 1);
+        return unitEnd;
+    };
+    // The byte's root state when a unit ends is chosen by a mask, as a
+    // branch here would be the very guess the machine avoids; and the next
+    // byte's class is joined to both rows before the choice, which is all
+    // that waits for the step's read.
+    std::uint32_t byte = r.stepByte[*p];
+    std::uint32_t index = at | (byte & kClass);
+    // A step writes at most a NON_JOINER, a code and a subscript; the bytes
+    // that fit before `last` are counted once.
+    constexpr int kMostPerStep = 2 + ShortText::kCapacity;
+    const unsigned char* const stop =
+        std::min(end - 1, p + std::max<std::ptrdiff_t>(0, (last - out) / kMostPerStep));
+    for (; p < stop; ++p) {
+        step = steps[index];
+        if (step & Step::kStepByReference) break;
+        const std::uint32_t unitEnd = take(byte);
+        const std::uint32_t next = r.stepByte[p[1]];
+        const std::uint32_t following = (step & Step::kStepRow) | (next & kClass);
+        const std::uint32_t root = (byte & Step::kStepRow) | (next & kClass);
+        index = following | (root & unitEnd);
+        at = index & Step::kStepRow;
+        byte = next;
+    }
+    // A cluster's subscripts that go on past the stop are read to their end.
+    while (at >= r.firstTailRow) {
+        byte = r.stepByte[*p];
+        step = steps[at | (byte & kClass)];
+        at = (step & Step::kStepRow) | (byte & Step::kStepRow & take(byte));
+        ++p;
+    }
+    const int consumed = static_cast<int>(p - glyphs) - r.stepDepth[at >> kShift];
+    if (consumed <= 0) return 0;
+    state.previousUnitDead = dead != 0;
+    state.currentUnitDead = dead != 0;
+    produced = static_cast<int>(to - out);
+    return consumed;
 }
 
 int Tel_TvxCode_Glyph::ReadRun(const CompiledReader& compiled, ReadState& state,
@@ -2015,7 +2270,8 @@ int Tel_TvxCode_Glyph::ReadRun(const CompiledReader& compiled, ReadState& state,
     unsigned char* const last = out + (room - kFastRoom - 1);
     while (at < end && to < last) {
         int piece = 0;
-        const int taken = ReadFastChecked(compiled, local, at, end, to, piece);
+        int taken = ReadStepsChecked(compiled, local, at, end, to, last, piece);
+        if (taken == 0) taken = ReadFastChecked(compiled, local, at, end, to, piece);
         if (taken == 0) break;
         at += taken;
         to += piece;
