@@ -684,7 +684,8 @@ TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriverThroughConjuncts) {
     for (unsigned c = KA; c <= HA; ++c) consonants.push_back(static_cast<unsigned char>(c));
     std::vector<unsigned char> vowels = {0, 0, A, A, VOCALIC_R, VOCALIC_RR};
     for (unsigned v = A; v <= AU; ++v) vowels.push_back(static_cast<unsigned char>(v));
-    const Bytes between[] = {{SPACE}, {SPACE}, {SPACE}, {'\n'}, {}, {ACCENT_1}, {NUKTA}};
+    const Bytes between[] = {{SPACE}, {SPACE},    {SPACE}, {'\n'},         {'\n', '\n'},
+                             {},      {ACCENT_1}, {NUKTA}, Bytes(40, '\n')};
     // Glyph bytes the writer puts between or after subscripts, and bytes
     // that start nothing.
     const unsigned char strays[] = {0xFE, 0xFD, 0xC5, 0xC6, 0xF2, 0xCC, 0x85, 0x07};

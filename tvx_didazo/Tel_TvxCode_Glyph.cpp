@@ -1556,34 +1556,36 @@ struct Tel_TvxCode_Glyph::CompiledReader {
     std::array<unsigned char, 256> symbolPiece{};
 
     // The same pieces read a byte at a time by a machine whose states are
-    // the trie's, followed by the states of a cluster's subscripts (by the
-    // subscripts so far and the vowel held until they end): what a byte does
-    // in a state is one read, so no unit's length is guessed. A state is
-    // named by its row, state << kStepClassShift, so that the next row is
-    // found without a shift. A step holds the next row and what to write.
+    // the trie's, then the states of a cluster's subscripts (by the
+    // subscripts so far and the vowel held until they end), then a twin of
+    // each trie state for a unit that follows a vowelless cluster, whose
+    // letters write a NON_JOINER first: what a byte does in a state is one
+    // read, so no unit's length is guessed. A state is named by its row,
+    // state << kStepClassShift, so that the next row is found without a
+    // shift. A step holds the next row and what to write.
     static constexpr int kStepClassShift = 7;
     static constexpr int kStepStates = 1 << 11;
     enum Step : std::uint32_t {
-        kStepRow = std::uint32_t(kStepStates - 1) << kStepClassShift,  // the next state's row
+        // The next state's row; when a unit ends, 0 or the offset of the
+        // twins, added to the row of the byte's root state.
+        kStepRow = std::uint32_t(kStepStates - 1) << kStepClassShift,
         kStepLengthShift = 18,        // code bytes of the state written
         kStepLength = 0xFu << 18,     //
-        kStepJoinerShift = 22,        // a letter: a NON_JOINER first after a vowelless
-        kStepJoiner = 1u << 22,       // cluster
         kStepVattuShift = 23,         // the byte's subscript consonant is written
         kStepVattu = 1u << 23,        //
         kStepByReference = 1u << 24,  // the unit that ends is left to the other steps
-        kStepDeadShift = 30,          // the unit that ends has no vowel
-        kStepDead = 1u << 30,         //
         kStepUnitEndShift = 31,       // a unit ends before the byte, which starts the next
-        kStepUnitEnd = 1u << 31,      // in its root state
+        kStepUnitEnd = 1u << 31,      //
     };
     // By byte: its class (bits 0-6), its root state's row and its subscript
     // consonant (the top byte).
     std::array<std::uint32_t, 256> stepByte{};
     std::vector<std::uint32_t> steps;      // row | class -> Step; empty when it did not fit
     std::vector<std::uint64_t> stepCodes;  // by state: its code, in the low bytes first
-    std::vector<std::uint8_t> stepDepth;   // by trie state: glyph bytes of its string
+    std::vector<std::uint8_t> stepDepth;   // by state: glyph bytes of its trie string
     std::uint32_t firstTailRow = 0;
+    std::uint32_t tailRows = 0;      // rows of the subscript states
+    std::uint32_t firstTwinRow = 0;  // the twins' offset
 };
 
 std::unique_ptr<const Tel_TvxCode_Glyph::CompiledWriter> Tel_TvxCode_Glyph::CompileWriter() const {
@@ -1870,21 +1872,24 @@ std::unique_ptr<const Tel_TvxCode_Glyph::CompiledReader> Tel_TvxCode_Glyph::Comp
 }
 
 // The machine's classes split the bytes that the trie or a cluster's
-// subscripts tell apart; its states are the trie's, then the subscript
-// states.
+// subscripts tell apart, and the control bytes; its states are the trie's,
+// the subscript states and the trie's twins.
 bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
     using Unit = CompiledReader::Unit;
     constexpr int kShift = CompiledReader::kStepClassShift;
-    enum TailByte : int { kMarker = 1, kVattu = 2, kSignR = 4, kSignRR = 8 };
+    enum TailByte : int { kMarker = 1, kVattu = 2, kSignR = 4, kSignRR = 8, kControlByte = 16 };
+    auto control = [&](int byte) {
+        return byte != 0 && r.units[r.root[byte]].kind == Unit::kControl;
+    };
     auto tailOf = [&](int byte) {
         return (byte == kMarkerFE || byte == kMarkerFD ? kMarker : 0) |
                (r.vattuCode[byte] ? kVattu : 0) | (byte == kVowelSignR ? kSignR : 0) |
-               (byte == kVowelSignRR ? kSignRR : 0);
+               (byte == kVowelSignRR ? kSignRR : 0) | (control(byte) ? kControlByte : 0);
     };
     std::array<int, 256> classOf{};
-    std::vector<int> signatures;  // byteClass << 4 | tail, by class
+    std::vector<int> signatures;  // byteClass << 8 | tail, by class
     for (int byte = 0; byte < 256; ++byte) {
-        const int signature = int(r.byteClass[byte]) << 4 | tailOf(byte);
+        const int signature = int(r.byteClass[byte]) << 8 | tailOf(byte);
         auto known = std::find(signatures.begin(), signatures.end(), signature);
         classOf[byte] = static_cast<int>(known - signatures.begin());
         if (known == signatures.end()) signatures.push_back(signature);
@@ -1904,10 +1909,13 @@ bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
     }
     const auto trieStates = static_cast<std::uint32_t>(r.units.size());
     const auto vowelCount = static_cast<std::uint32_t>(vowels.size());
-    const std::uint32_t states = trieStates + (kMaxVattuSymbols + 1) * vowelCount;
+    const std::uint32_t twins = trieStates + (kMaxVattuSymbols + 1) * vowelCount;
+    const std::uint32_t states = twins + trieStates;
     if (states > std::uint32_t(CompiledReader::kStepStates)) return false;
     auto row = [](std::uint32_t state) { return state << kShift; };
     r.firstTailRow = row(trieStates);
+    r.tailRows = row(twins - trieStates);
+    r.firstTwinRow = row(twins);
     auto tailState = [&](int vattus, unsigned char vowel) {
         const auto index = std::find(vowels.begin(), vowels.end(), vowel) - vowels.begin();
         return row(trieStates + std::uint32_t(vattus) * vowelCount + std::uint32_t(index));
@@ -1917,15 +1925,44 @@ bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
         r.stepByte[byte] = std::uint32_t(classOf[byte]) | row(r.root[byte]) |
                            std::uint32_t(r.vattuCode[byte]) << 24;
     }
+    // A twin's letter has the NON_JOINER before its code.
     r.stepCodes.assign(states, 0);
-    r.stepDepth.assign(trieStates, 1);
     for (std::uint32_t state = 1; state < trieStates; ++state) {
-        std::memcpy(&r.stepCodes[state], r.units[state].code.units, ShortText::kCapacity);
+        const Unit& unit = r.units[state];
+        std::memcpy(&r.stepCodes[state], unit.code.units, ShortText::kCapacity);
+        unsigned char joined[sizeof(std::uint64_t)] = {NON_JOINER};
+        std::memcpy(joined + 1, unit.code.units, ShortText::kCapacity);
+        if (unit.kind == Unit::kLetter) {
+            std::memcpy(&r.stepCodes[twins + state], joined, sizeof joined);
+        } else {
+            r.stepCodes[twins + state] = r.stepCodes[state];
+        }
     }
-    for (std::uint32_t state = trieStates; state < states; ++state) {
+    for (int byte = 1; byte < 256; ++byte) {
+        if (!control(byte)) continue;
+        r.stepCodes[r.root[byte]] = std::uint64_t(byte);
+        r.stepCodes[twins + r.root[byte]] = std::uint64_t(byte);
+    }
+    for (std::uint32_t state = trieStates; state < twins; ++state) {
         r.stepCodes[state] = vowels[(state - trieStates) % vowelCount];
     }
+    r.stepDepth.assign(states, 1);
+    for (std::uint32_t state = 1; state <= r.lastInner; ++state) {
+        for (int byteClass = 1; byteClass < (1 << CompiledReader::kClassShift); ++byteClass) {
+            const std::uint16_t child =
+                r.next[(std::size_t(state) << CompiledReader::kClassShift) | byteClass];
+            if (child) r.stepDepth[child] = static_cast<std::uint8_t>(r.stepDepth[state] + 1);
+        }
+    }
+    std::copy_n(r.stepDepth.begin(), trieStates, r.stepDepth.begin() + twins);
 
+    // A unit that ends starts the next in its root state, or in the root
+    // state's twin after a vowelless cluster.
+    auto unitEnd = [&](int length, bool dead) {
+        return CompiledReader::kStepUnitEnd |
+               std::uint32_t(length) << CompiledReader::kStepLengthShift |
+               (dead ? r.firstTwinRow : 0u);
+    };
     // What a subscript byte does after `vattus` subscripts with this vowel
     // held, as the compiled step's loop takes them; 0 ends them.
     auto tailStep = [&](int tail, int vattus, unsigned char vowel) -> std::uint32_t {
@@ -1939,53 +1976,44 @@ bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
         return 0;
     };
     r.steps.assign(std::size_t(states) << kShift, CompiledReader::kStepByReference);
-    // The trie's depth of each state, found by walking its children.
-    for (std::uint32_t state = 1; state <= r.lastInner; ++state) {
-        for (int byteClass = 1; byteClass < (1 << CompiledReader::kClassShift); ++byteClass) {
-            const std::uint16_t child =
-                r.next[(std::size_t(state) << CompiledReader::kClassShift) | byteClass];
-            if (child) r.stepDepth[child] = static_cast<std::uint8_t>(r.stepDepth[state] + 1);
+    for (std::uint32_t state = trieStates; state < twins; ++state) {
+        const int vattus = int((state - trieStates) / vowelCount);
+        const unsigned char vowel = vowels[(state - trieStates) % vowelCount];
+        for (std::size_t byteClass = 0; byteClass < signatures.size(); ++byteClass) {
+            const std::uint32_t next = tailStep(signatures[byteClass] & 0xFF, vattus, vowel);
+            r.steps[row(state) | byteClass] = next ? next : unitEnd(vowel ? 1 : 0, vowel == 0);
         }
     }
-    for (std::uint32_t state = 1; state < states; ++state) {
-        for (std::size_t byteClass = 0; byteClass < signatures.size(); ++byteClass) {
-            std::uint32_t& step = r.steps[(std::size_t(state) << kShift) | byteClass];
-            const int tail = signatures[byteClass] & 0xF;
-            if (state >= trieStates) {
-                const int vattus = int((state - trieStates) / vowelCount);
-                const unsigned char vowel = vowels[(state - trieStates) % vowelCount];
-                step = tailStep(tail, vattus, vowel);
-                if (step == 0) {
-                    step = CompiledReader::kStepUnitEnd |
-                           (vowel ? 1u << CompiledReader::kStepLengthShift
-                                  : std::uint32_t(CompiledReader::kStepDead));
+    for (std::uint32_t state = 1; state < trieStates; ++state) {
+        const Unit& unit = r.units[state];
+        for (const bool twin : {false, true}) {
+            const std::uint32_t self = twin ? twins + state : state;
+            const int joiner = twin && unit.kind == Unit::kLetter ? 1 : 0;
+            for (std::size_t byteClass = 0; byteClass < signatures.size(); ++byteClass) {
+                std::uint32_t& step = r.steps[row(self) | byteClass];
+                const int tail = signatures[byteClass] & 0xFF;
+                const std::uint32_t trieClass = std::uint32_t(signatures[byteClass] >> 8);
+                if (state <= r.lastInner && trieClass != 0) {
+                    if (const std::uint16_t child =
+                            r.next[(std::size_t(state) << CompiledReader::kClassShift) |
+                                   trieClass]) {
+                        step = row(twin ? twins + child : child);
+                        continue;
+                    }
                 }
-                continue;
-            }
-            const std::uint32_t trieClass = std::uint32_t(signatures[byteClass] >> 4);
-            if (state <= r.lastInner && trieClass != 0) {
-                if (const std::uint16_t child =
-                        r.next[(std::size_t(state) << CompiledReader::kClassShift) | trieClass]) {
-                    step = row(child);
-                    continue;
-                }
-            }
-            const Unit& unit = r.units[state];
-            if (unit.kind == Unit::kSymbol) {
-                step = CompiledReader::kStepUnitEnd | 1u << CompiledReader::kStepLengthShift;
-                continue;
-            }
-            if (unit.kind != Unit::kLetter) continue;
-            if (unit.cluster) {
-                if (const std::uint32_t next = tailStep(tail, 0, vowelOf(unit))) {
-                    step = next | CompiledReader::kStepJoiner |
-                           std::uint32_t(unit.headLength) << CompiledReader::kStepLengthShift;
-                    continue;
+                if (unit.kind == Unit::kSymbol) {
+                    step = unitEnd(1, false);
+                } else if (unit.kind == Unit::kControl) {
+                    // A run of control bytes is one piece, read by the other
+                    // steps; one alone is copied.
+                    if (!(tail & kControlByte)) step = unitEnd(1, false);
+                } else if (unit.kind == Unit::kLetter) {
+                    const std::uint32_t next = unit.cluster ? tailStep(tail, 0, vowelOf(unit)) : 0u;
+                    step = next ? next | std::uint32_t(unit.headLength + joiner)
+                                             << CompiledReader::kStepLengthShift
+                                : unitEnd(unit.code.length + joiner, unit.dead);
                 }
             }
-            step = CompiledReader::kStepUnitEnd | CompiledReader::kStepJoiner |
-                   std::uint32_t(unit.code.length) << CompiledReader::kStepLengthShift |
-                   (unit.dead ? std::uint32_t(CompiledReader::kStepDead) : 0u);
         }
     }
     return true;
@@ -2203,33 +2231,30 @@ int Tel_TvxCode_Glyph::ReadSteps(const CompiledReader& r, ReadState& state,
     // through the trie writes nothing until its unit ends, so where a unit
     // left to the other steps starts is found from its state's depth.
     constexpr std::uint32_t kClass = (1u << kShift) - 1;
-    std::uint32_t at = r.stepByte[glyphs[0]] & Step::kStepRow;
+    std::uint32_t at =
+        (r.stepByte[glyphs[0]] & Step::kStepRow) + (state.previousUnitDead ? r.firstTwinRow : 0u);
     unsigned char* to = out;
-    std::uint32_t dead = state.previousUnitDead;
     const unsigned char* p = glyphs + 1;
     std::uint32_t step = 0;
-    // Returns the mask of a step that ends a unit.
+    // Writes the step's code and subscript; returns the mask of a step that
+    // ends a unit.
     auto take = [&](std::uint32_t byte) {
-        *to = NON_JOINER;
-        to += (step >> Step::kStepJoinerShift) & dead;
         const std::uint64_t code = codes[at >> kShift];
         std::memcpy(to, &code, sizeof code);
         to += (step & Step::kStepLength) >> Step::kStepLengthShift;
         *to = static_cast<unsigned char>(byte >> 24);
         to += (step >> Step::kStepVattuShift) & 1;
-        const std::uint32_t unitEnd =
-            static_cast<std::uint32_t>(static_cast<std::int32_t>(step) >> Step::kStepUnitEndShift);
-        dead = (dead & ~unitEnd) | ((step >> Step::kStepDeadShift) & 1);
-        return unitEnd;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(step) >>
+                                          Step::kStepUnitEndShift);
     };
     // The byte's root state when a unit ends is chosen by a mask, as a
     // branch here would be the very guess the machine avoids; and the next
-    // byte's class is joined to both rows before the choice, which is all
+    // byte's class is joined to the row before the choice, which is all
     // that waits for the step's read.
     std::uint32_t byte = r.stepByte[*p];
     std::uint32_t index = at | (byte & kClass);
-    // A step writes at most a NON_JOINER, a code and a subscript; the bytes
-    // that fit before `last` are counted once.
+    // A step writes at most a code with the NON_JOINER before it and a
+    // subscript; the bytes that fit before `last` are counted once.
     constexpr int kMostPerStep = 2 + ShortText::kCapacity;
     const unsigned char* const stop =
         std::min(end - 1, p + std::max<std::ptrdiff_t>(0, (last - out) / kMostPerStep));
@@ -2238,23 +2263,22 @@ int Tel_TvxCode_Glyph::ReadSteps(const CompiledReader& r, ReadState& state,
         if (step & Step::kStepByReference) break;
         const std::uint32_t unitEnd = take(byte);
         const std::uint32_t next = r.stepByte[p[1]];
-        const std::uint32_t following = (step & Step::kStepRow) | (next & kClass);
-        const std::uint32_t root = (byte & Step::kStepRow) | (next & kClass);
-        index = following | (root & unitEnd);
+        index = ((step & Step::kStepRow) | (next & kClass)) + (byte & Step::kStepRow & unitEnd);
         at = index & Step::kStepRow;
         byte = next;
     }
     // A cluster's subscripts that go on past the stop are read to their end.
-    while (at >= r.firstTailRow) {
+    while (at - r.firstTailRow < r.tailRows) {
         byte = r.stepByte[*p];
         step = steps[at | (byte & kClass)];
-        at = (step & Step::kStepRow) | (byte & Step::kStepRow & take(byte));
+        at = (step & Step::kStepRow) + (byte & Step::kStepRow & take(byte));
         ++p;
     }
     const int consumed = static_cast<int>(p - glyphs) - r.stepDepth[at >> kShift];
     if (consumed <= 0) return 0;
-    state.previousUnitDead = dead != 0;
-    state.currentUnitDead = dead != 0;
+    // A unit that starts in a twin follows a vowelless cluster.
+    state.previousUnitDead = at >= r.firstTwinRow;
+    state.currentUnitDead = state.previousUnitDead;
     produced = static_cast<int>(to - out);
     return consumed;
 }
