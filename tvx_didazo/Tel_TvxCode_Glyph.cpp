@@ -1916,9 +1916,10 @@ bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
     r.firstTailRow = row(trieStates);
     r.tailRows = row(twins - trieStates);
     r.firstTwinRow = row(twins);
+    std::array<std::uint32_t, 256> vowelIndex{};
+    for (std::uint32_t i = 0; i < vowelCount; ++i) vowelIndex[vowels[i]] = i;
     auto tailState = [&](int vattus, unsigned char vowel) {
-        const auto index = std::find(vowels.begin(), vowels.end(), vowel) - vowels.begin();
-        return row(trieStates + std::uint32_t(vattus) * vowelCount + std::uint32_t(index));
+        return row(trieStates + std::uint32_t(vattus) * vowelCount + vowelIndex[vowel]);
     };
 
     for (int byte = 0; byte < 256; ++byte) {
