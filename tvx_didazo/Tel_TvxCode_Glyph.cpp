@@ -1580,9 +1580,12 @@ struct Tel_TvxCode_Glyph::CompiledReader {
     // By byte: its class (bits 0-6), its root state's row and its subscript
     // consonant (the top byte).
     std::array<std::uint32_t, 256> stepByte{};
-    std::vector<std::uint32_t> steps;      // row | class -> Step; empty when it did not fit
-    std::vector<std::uint64_t> stepCodes;  // by state: its code, in the low bytes first
-    std::vector<std::uint8_t> stepDepth;   // by state: glyph bytes of its trie string
+    // row | class -> Step; empty when it did not fit. The last two entries
+    // of a row, after every class, hold its state's code, in the low bytes
+    // first: it is read from the row the step is read from.
+    std::vector<std::uint32_t> steps;
+    static constexpr int kStepCode = (1 << kStepClassShift) - 2;
+    std::vector<std::uint8_t> stepDepth;  // by state: glyph bytes of its trie string
     std::uint32_t firstTailRow = 0;
     std::uint32_t tailRows = 0;      // rows of the subscript states
     std::uint32_t firstTwinRow = 0;  // the twins' offset
@@ -1894,7 +1897,7 @@ bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
         classOf[byte] = static_cast<int>(known - signatures.begin());
         if (known == signatures.end()) signatures.push_back(signature);
     }
-    if (signatures.size() > (1u << kShift)) return false;
+    if (signatures.size() > std::size_t(CompiledReader::kStepCode)) return false;
 
     // The vowels a cluster may hold: 0 for none, then every syllable's.
     std::vector<unsigned char> vowels{0, VOCALIC_R, VOCALIC_RR};
@@ -1927,25 +1930,25 @@ bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
                            std::uint32_t(r.vattuCode[byte]) << 24;
     }
     // A twin's letter has the NON_JOINER before its code.
-    r.stepCodes.assign(states, 0);
+    std::vector<std::uint64_t> codes(states, 0);
     for (std::uint32_t state = 1; state < trieStates; ++state) {
         const Unit& unit = r.units[state];
-        std::memcpy(&r.stepCodes[state], unit.code.units, ShortText::kCapacity);
+        std::memcpy(&codes[state], unit.code.units, ShortText::kCapacity);
         unsigned char joined[sizeof(std::uint64_t)] = {NON_JOINER};
         std::memcpy(joined + 1, unit.code.units, ShortText::kCapacity);
         if (unit.kind == Unit::kLetter) {
-            std::memcpy(&r.stepCodes[twins + state], joined, sizeof joined);
+            std::memcpy(&codes[twins + state], joined, sizeof joined);
         } else {
-            r.stepCodes[twins + state] = r.stepCodes[state];
+            codes[twins + state] = codes[state];
         }
     }
     for (int byte = 1; byte < 256; ++byte) {
         if (!control(byte)) continue;
-        r.stepCodes[r.root[byte]] = std::uint64_t(byte);
-        r.stepCodes[twins + r.root[byte]] = std::uint64_t(byte);
+        codes[r.root[byte]] = std::uint64_t(byte);
+        codes[twins + r.root[byte]] = std::uint64_t(byte);
     }
     for (std::uint32_t state = trieStates; state < twins; ++state) {
-        r.stepCodes[state] = vowels[(state - trieStates) % vowelCount];
+        codes[state] = vowels[(state - trieStates) % vowelCount];
     }
     r.stepDepth.assign(states, 1);
     for (std::uint32_t state = 1; state <= r.lastInner; ++state) {
@@ -2016,6 +2019,10 @@ bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
                 }
             }
         }
+    }
+    for (std::uint32_t state = 0; state < states; ++state) {
+        std::memcpy(&r.steps[row(state) + CompiledReader::kStepCode], &codes[state],
+                    sizeof codes[state]);
     }
     return true;
 }
@@ -2226,7 +2233,6 @@ int Tel_TvxCode_Glyph::ReadSteps(const CompiledReader& r, ReadState& state,
     constexpr int kShift = CompiledReader::kStepClassShift;
     if (state.pendingAccent || glyphs >= end || r.steps.empty()) return 0;
     const std::uint32_t* const steps = r.steps.data();
-    const std::uint64_t* const codes = r.stepCodes.data();
     // Each byte's step is taken whatever it does: its writes are unconditional
     // stores whose lengths come from the step, so nothing is guessed. A walk
     // through the trie writes nothing until its unit ends, so where a unit
@@ -2240,7 +2246,8 @@ int Tel_TvxCode_Glyph::ReadSteps(const CompiledReader& r, ReadState& state,
     // Writes the step's code and subscript; returns the mask of a step that
     // ends a unit.
     auto take = [&](std::uint32_t byte) {
-        const std::uint64_t code = codes[at >> kShift];
+        std::uint64_t code;
+        std::memcpy(&code, steps + at + CompiledReader::kStepCode, sizeof code);
         std::memcpy(to, &code, sizeof code);
         to += (step & Step::kStepLength) >> Step::kStepLengthShift;
         *to = static_cast<unsigned char>(byte >> 24);
