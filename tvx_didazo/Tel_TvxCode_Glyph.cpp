@@ -11,6 +11,7 @@
 #include "common/diag_log.h"
 #include "common/lookup_check.h"
 #include "common/tvxcode.h"
+#include "tvx_didazo/Tel_TvxCode_Glyph_compiled.h"
 
 namespace tvx {
 
@@ -39,11 +40,6 @@ constexpr unsigned char kAiPrefix = 0xCB;
 constexpr unsigned char kAiPrefixBeforeTa = 0xCC;  // the AI prefix drawn when TA is the first vattu
 constexpr unsigned char kTaVattu = 0xE5;
 constexpr unsigned char kRaVattuAfterVattu = 0xF2;
-constexpr unsigned char kVowelSignR = 0xC5;
-constexpr unsigned char kVowelSignRR = 0xC6;
-
-// A conjunct has at most this many subscript symbols.
-constexpr int kMaxVattuSymbols = 4;
 // A unit and the accents gathered before it span fewer symbols than this.
 constexpr int kAccentGatherLimit = 32;
 
@@ -1386,24 +1382,6 @@ int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs
 
 namespace {
 
-// A glyph or code string short enough to be copied as one small block: the
-// fast steps copy all its units, as a fixed-size copy costs less than one of
-// the right length.
-struct ShortText {
-    static constexpr int kCapacity = 7;
-    std::uint8_t length = 0;
-    unsigned char units[kCapacity] = {};
-
-    // False when the text does not fit.
-    bool Assign(ByteView text) {
-        if (text.size() > std::size_t(kCapacity)) return false;
-        length = static_cast<std::uint8_t>(text.size());
-        text.copy(units, text.size());
-        return true;
-    }
-    ByteView view() const { return {units, length}; }
-};
-
 // A zero-terminated copy of a short string, for the look-ups that build the
 // compiled tables.
 struct Terminated {
@@ -1505,90 +1483,6 @@ struct Tel_TvxCode_Glyph::CompiledWriter {
     // (0: none): one consonant and its vowel, the commonest cluster, is
     // drawn from two reads.
     std::array<std::uint16_t, 256> headBeforeVowel{};
-};
-
-// The reader's tables: a trie over every glyph string of the independent
-// vowels, the vowelless heads and the syllables, whose nodes hold what the
-// reference makes of input that ends its walk there; and the one-byte
-// vattus and symbols.
-struct Tel_TvxCode_Glyph::CompiledReader {
-    // Sixteen bytes, so that a state's unit is found with a shift.
-    struct alignas(16) Unit {
-        // Letters and symbols are read in one pass; the rest on their own.
-        enum Kind : std::uint8_t {
-            kLetter = 0,
-            kSymbol,
-            kAccent,
-            kControl,  // a run of control bytes, copied
-            kNothing,
-            kByReference
-        };
-        Kind kind = kNothing;
-        std::uint8_t consumed = 0;    // glyph bytes of the row
-        std::uint8_t headLength = 0;  // a cluster's head, before its vowel
-        bool cluster = false;         // vattus and vowel signs may follow
-        bool dead = false;            // a cluster without vowel
-        ShortText code;               // the vowel, the head and its vowel, or the symbol
-    };
-
-    // The state after the first byte; 0 is the state of no string.
-    std::array<std::uint16_t, 256> root{};
-    // Bytes after the first are mapped to classes; 0 continues no string.
-    std::array<std::uint8_t, 256> byteClass{};
-    static constexpr int kClassShift = 6;  // a block holds this many classes
-    // States 1 to lastInner have children, and a block in next at their own
-    // number; state 0, of no string, has the empty block 0; the states after
-    // lastInner are leaves.
-    std::uint32_t lastInner = 0;
-    std::vector<std::uint16_t> next;  // state << kClassShift | class -> state (0: none)
-    // The state after the first two bytes, by first byte << kClassShift |
-    // class of the second (0: the second continues no string): the first two
-    // steps of the walk in one read.
-    std::vector<std::uint16_t> pairs;
-    std::vector<Unit> units;                     // by state
-    std::array<unsigned char, 256> vattuCode{};  // 0: no vattu
-    // Whether a byte may continue a cluster after its head: a marker, a
-    // vattu or a vowel sign that the writer put after the vattus.
-    std::array<bool, 256> continuesCluster{};
-    std::array<unsigned char, 256> symbolCode{};  // 0: left to the reference
-    // The code of a byte that is a symbol piece of one byte, else 0: the
-    // symbol after a letter is found with one read.
-    std::array<unsigned char, 256> symbolPiece{};
-
-    // The same pieces read a byte at a time by a machine whose states are
-    // the trie's, then the states of a cluster's subscripts (by the
-    // subscripts so far and the vowel held until they end), then a twin of
-    // each trie state for a unit that follows a vowelless cluster, whose
-    // letters write a NON_JOINER first: what a byte does in a state is one
-    // read, so no unit's length is guessed. A state is named by its row,
-    // state << kStepClassShift, so that the next row is found without a
-    // shift. A step holds the next row and what to write.
-    static constexpr int kStepClassShift = 7;
-    static constexpr int kStepStates = 1 << 11;
-    enum Step : std::uint32_t {
-        // The next state's row; when a unit ends, 0 or the offset of the
-        // twins, added to the row of the byte's root state.
-        kStepRow = std::uint32_t(kStepStates - 1) << kStepClassShift,
-        kStepLengthShift = 18,        // code bytes of the state written
-        kStepLength = 0xFu << 18,     //
-        kStepVattuShift = 23,         // the byte's subscript consonant is written
-        kStepVattu = 1u << 23,        //
-        kStepByReference = 1u << 24,  // the unit that ends is left to the other steps
-        kStepUnitEndShift = 31,       // a unit ends before the byte, which starts the next
-        kStepUnitEnd = 1u << 31,      //
-    };
-    // By byte: its class (bits 0-6), its root state's row and its subscript
-    // consonant (the top byte).
-    std::array<std::uint32_t, 256> stepByte{};
-    // row | class -> Step; empty when it did not fit. The last two entries
-    // of a row, after every class, hold its state's code, in the low bytes
-    // first: it is read from the row the step is read from.
-    std::vector<std::uint32_t> steps;
-    static constexpr int kStepCode = (1 << kStepClassShift) - 2;
-    std::vector<std::uint8_t> stepDepth;  // by state: glyph bytes of its trie string
-    std::uint32_t firstTailRow = 0;
-    std::uint32_t tailRows = 0;      // rows of the subscript states
-    std::uint32_t firstTwinRow = 0;  // the twins' offset
 };
 
 std::unique_ptr<const Tel_TvxCode_Glyph::CompiledWriter> Tel_TvxCode_Glyph::CompileWriter() const {
@@ -1872,159 +1766,6 @@ std::unique_ptr<const Tel_TvxCode_Glyph::CompiledReader> Tel_TvxCode_Glyph::Comp
     // Without the machine the other compiled steps read alone.
     if (!CompileStepMachine(r)) r.steps.clear();
     return compiled;
-}
-
-// The machine's classes split the bytes that the trie or a cluster's
-// subscripts tell apart, and the control bytes; its states are the trie's,
-// the subscript states and the trie's twins.
-bool Tel_TvxCode_Glyph::CompileStepMachine(CompiledReader& r) {
-    using Unit = CompiledReader::Unit;
-    constexpr int kShift = CompiledReader::kStepClassShift;
-    enum TailByte : int { kMarker = 1, kVattu = 2, kSignR = 4, kSignRR = 8, kControlByte = 16 };
-    auto control = [&](int byte) {
-        return byte != 0 && r.units[r.root[byte]].kind == Unit::kControl;
-    };
-    auto tailOf = [&](int byte) {
-        return (byte == kMarkerFE || byte == kMarkerFD ? kMarker : 0) |
-               (r.vattuCode[byte] ? kVattu : 0) | (byte == kVowelSignR ? kSignR : 0) |
-               (byte == kVowelSignRR ? kSignRR : 0) | (control(byte) ? kControlByte : 0);
-    };
-    std::array<int, 256> classOf{};
-    std::vector<int> signatures;  // byteClass << 8 | tail, by class
-    for (int byte = 0; byte < 256; ++byte) {
-        const int signature = int(r.byteClass[byte]) << 8 | tailOf(byte);
-        auto known = std::find(signatures.begin(), signatures.end(), signature);
-        classOf[byte] = static_cast<int>(known - signatures.begin());
-        if (known == signatures.end()) signatures.push_back(signature);
-    }
-    if (signatures.size() > std::size_t(CompiledReader::kStepCode)) return false;
-
-    // The vowels a cluster may hold: 0 for none, then every syllable's.
-    std::vector<unsigned char> vowels{0, VOCALIC_R, VOCALIC_RR};
-    auto vowelOf = [](const Unit& unit) {
-        return unit.dead ? static_cast<unsigned char>(0) : unit.code.units[unit.headLength];
-    };
-    for (const Unit& unit : r.units) {
-        if (unit.kind != Unit::kLetter || !unit.cluster) continue;
-        if (std::find(vowels.begin(), vowels.end(), vowelOf(unit)) == vowels.end()) {
-            vowels.push_back(vowelOf(unit));
-        }
-    }
-    const auto trieStates = static_cast<std::uint32_t>(r.units.size());
-    const auto vowelCount = static_cast<std::uint32_t>(vowels.size());
-    const std::uint32_t twins = trieStates + (kMaxVattuSymbols + 1) * vowelCount;
-    const std::uint32_t states = twins + trieStates;
-    if (states > std::uint32_t(CompiledReader::kStepStates)) return false;
-    auto row = [](std::uint32_t state) { return state << kShift; };
-    r.firstTailRow = row(trieStates);
-    r.tailRows = row(twins - trieStates);
-    r.firstTwinRow = row(twins);
-    std::array<std::uint32_t, 256> vowelIndex{};
-    for (std::uint32_t i = 0; i < vowelCount; ++i) vowelIndex[vowels[i]] = i;
-    auto tailState = [&](int vattus, unsigned char vowel) {
-        return row(trieStates + std::uint32_t(vattus) * vowelCount + vowelIndex[vowel]);
-    };
-
-    for (int byte = 0; byte < 256; ++byte) {
-        r.stepByte[byte] = std::uint32_t(classOf[byte]) | row(r.root[byte]) |
-                           std::uint32_t(r.vattuCode[byte]) << 24;
-    }
-    // A twin's letter has the NON_JOINER before its code.
-    std::vector<std::uint64_t> codes(states, 0);
-    for (std::uint32_t state = 1; state < trieStates; ++state) {
-        const Unit& unit = r.units[state];
-        std::memcpy(&codes[state], unit.code.units, ShortText::kCapacity);
-        unsigned char joined[sizeof(std::uint64_t)] = {NON_JOINER};
-        std::memcpy(joined + 1, unit.code.units, ShortText::kCapacity);
-        if (unit.kind == Unit::kLetter) {
-            std::memcpy(&codes[twins + state], joined, sizeof joined);
-        } else {
-            codes[twins + state] = codes[state];
-        }
-    }
-    for (int byte = 1; byte < 256; ++byte) {
-        if (!control(byte)) continue;
-        codes[r.root[byte]] = std::uint64_t(byte);
-        codes[twins + r.root[byte]] = std::uint64_t(byte);
-    }
-    for (std::uint32_t state = trieStates; state < twins; ++state) {
-        codes[state] = vowels[(state - trieStates) % vowelCount];
-    }
-    r.stepDepth.assign(states, 1);
-    for (std::uint32_t state = 1; state <= r.lastInner; ++state) {
-        for (int byteClass = 1; byteClass < (1 << CompiledReader::kClassShift); ++byteClass) {
-            const std::uint16_t child =
-                r.next[(std::size_t(state) << CompiledReader::kClassShift) | byteClass];
-            if (child) r.stepDepth[child] = static_cast<std::uint8_t>(r.stepDepth[state] + 1);
-        }
-    }
-    std::copy_n(r.stepDepth.begin(), trieStates, r.stepDepth.begin() + twins);
-
-    // A unit that ends starts the next in its root state, or in the root
-    // state's twin after a vowelless cluster.
-    auto unitEnd = [&](int length, bool dead) {
-        return CompiledReader::kStepUnitEnd |
-               std::uint32_t(length) << CompiledReader::kStepLengthShift |
-               (dead ? r.firstTwinRow : 0u);
-    };
-    // What a subscript byte does after `vattus` subscripts with this vowel
-    // held, as the compiled step's loop takes them; 0 ends them.
-    auto tailStep = [&](int tail, int vattus, unsigned char vowel) -> std::uint32_t {
-        if (tail & kMarker) return tailState(vattus, vowel);
-        if ((tail & kVattu) && vattus < kMaxVattuSymbols) {
-            return CompiledReader::kStepVattu | tailState(vattus + 1, vowel);
-        }
-        if (vowel == A && (tail & (kSignR | kSignRR))) {
-            return tailState(vattus, tail & kSignR ? VOCALIC_R : VOCALIC_RR);
-        }
-        return 0;
-    };
-    r.steps.assign(std::size_t(states) << kShift, CompiledReader::kStepByReference);
-    for (std::uint32_t state = trieStates; state < twins; ++state) {
-        const int vattus = int((state - trieStates) / vowelCount);
-        const unsigned char vowel = vowels[(state - trieStates) % vowelCount];
-        for (std::size_t byteClass = 0; byteClass < signatures.size(); ++byteClass) {
-            const std::uint32_t next = tailStep(signatures[byteClass] & 0xFF, vattus, vowel);
-            r.steps[row(state) | byteClass] = next ? next : unitEnd(vowel ? 1 : 0, vowel == 0);
-        }
-    }
-    for (std::uint32_t state = 1; state < trieStates; ++state) {
-        const Unit& unit = r.units[state];
-        for (const bool twin : {false, true}) {
-            const std::uint32_t self = twin ? twins + state : state;
-            const int joiner = twin && unit.kind == Unit::kLetter ? 1 : 0;
-            for (std::size_t byteClass = 0; byteClass < signatures.size(); ++byteClass) {
-                std::uint32_t& step = r.steps[row(self) | byteClass];
-                const int tail = signatures[byteClass] & 0xFF;
-                const std::uint32_t trieClass = std::uint32_t(signatures[byteClass] >> 8);
-                if (state <= r.lastInner && trieClass != 0) {
-                    if (const std::uint16_t child =
-                            r.next[(std::size_t(state) << CompiledReader::kClassShift) |
-                                   trieClass]) {
-                        step = row(twin ? twins + child : child);
-                        continue;
-                    }
-                }
-                if (unit.kind == Unit::kSymbol) {
-                    step = unitEnd(1, false);
-                } else if (unit.kind == Unit::kControl) {
-                    // A run of control bytes is one piece, read by the other
-                    // steps; one alone is copied.
-                    if (!(tail & kControlByte)) step = unitEnd(1, false);
-                } else if (unit.kind == Unit::kLetter) {
-                    const std::uint32_t next = unit.cluster ? tailStep(tail, 0, vowelOf(unit)) : 0u;
-                    step = next ? next | std::uint32_t(unit.headLength + joiner)
-                                             << CompiledReader::kStepLengthShift
-                                : unitEnd(unit.code.length + joiner, unit.dead);
-                }
-            }
-        }
-    }
-    for (std::uint32_t state = 0; state < states; ++state) {
-        std::memcpy(&r.steps[row(state) + CompiledReader::kStepCode], &codes[state],
-                    sizeof codes[state]);
-    }
-    return true;
 }
 
 int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) const {
