@@ -280,24 +280,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The pair-indexed loops, and the ANSI reader's runs of compiled steps,
     // with room and with too little.
     const int room = 4 * static_cast<int>(keys.size()) + 8;
+    // The ANSI reader also reads the glyphs the writer draws for the bytes
+    // as TVXCODE: conjuncts with their markers and split vowel signs.
+    std::vector<unsigned char> drawn(std::size_t(tvx::ScratchSize(length)) * 4 + 1, 0);
+    module.glyph.WriteText(reinterpret_cast<const unsigned char*>(code.narrow.c_str()), -1,
+                           drawn.data(), static_cast<int>(drawn.size()) - 1);
+    const Narrow drawnGlyphs(drawn.data());
+    const int drawnRoom = 4 * static_cast<int>(drawnGlyphs.size()) + 8;
     for (const int capacity : {room, static_cast<int>(keys.size() / 2)}) {
-        CheckText(
-            keys, capacity,
-            [&](const unsigned char* t, int l, unsigned char* o, int c) {
-                return module.glyph.ReadText(t, l, o, c);
-            },
-            [&](const unsigned char* t, int l, unsigned char* o, int c) {
-                tvx::Tel_TvxCode_Glyph::ReadState state;
-                return tvx::RunDriver(
-                    t, l, o, c,
-                    [&](const unsigned char* at, tvx::Piece<unsigned char>& piece) {
-                        return module.glyph.ReadPieceReference(state, at, piece);
-                    },
-                    [&](tvx::Piece<unsigned char>& piece) {
-                        if (state.pendingAccent) piece.push(state.pendingAccent);
-                    });
-            },
-            context);
+        for (const Narrow* glyphText : {&keys, &drawnGlyphs}) {
+            CheckText(
+                *glyphText,
+                glyphText == &keys ? capacity
+                : capacity == room ? drawnRoom
+                                   : static_cast<int>(drawnGlyphs.size() / 2),
+                [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                    return module.glyph.ReadText(t, l, o, c);
+                },
+                [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                    tvx::Tel_TvxCode_Glyph::ReadState state;
+                    return tvx::RunDriver(
+                        t, l, o, c,
+                        [&](const unsigned char* at, tvx::Piece<unsigned char>& piece) {
+                            return module.glyph.ReadPieceReference(state, at, piece);
+                        },
+                        [&](tvx::Piece<unsigned char>& piece) {
+                            if (state.pendingAccent) piece.push(state.pendingAccent);
+                        });
+                },
+                context);
+        }
         CheckText(
             keys, capacity,
             [&](const unsigned char* t, int l, unsigned char* o, int c) {

@@ -974,6 +974,60 @@ TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriverAfterEveryGlyphString) {
     }
 }
 
+// The reader's byte-at-a-time run keeps a cluster's vowel until its
+// subscripts end and starts each unit in its byte's root state, so the
+// conjuncts the writer draws are read with every count of subscripts, the
+// markers and split vowel signs among them, accents, control bytes and
+// bytes that start nothing between the words, and texts cut at every place.
+TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriverThroughConjuncts) {
+    const Tel_TvxCode_Glyph& glyph = Module().glyph;
+    std::vector<unsigned char> consonants;
+    for (unsigned c = KA; c <= HA; ++c) consonants.push_back(static_cast<unsigned char>(c));
+    std::vector<unsigned char> vowels = {0, 0, A, A, VOCALIC_R, VOCALIC_RR};
+    for (unsigned v = A; v <= AU; ++v) vowels.push_back(static_cast<unsigned char>(v));
+    const Bytes between[] = {{SPACE}, {SPACE},    {SPACE}, {'\n'},         {'\n', '\n'},
+                             {},      {ACCENT_1}, {NUKTA}, Bytes(40, '\n')};
+    // Glyph bytes the writer puts between or after subscripts, and bytes
+    // that start nothing.
+    const unsigned char strays[] = {0xFE, 0xFD, 0xC5, 0xC6, 0xF2, 0xCC, 0x85, 0x07};
+    std::mt19937 random(20261224);
+    for (int text = 0; text < 3000 && !::testing::Test::HasFailure(); ++text) {
+        Bytes code;
+        const int words = 1 + int(random() % 12);
+        for (int word = 0; word < words; ++word) {
+            const int clusters = 1 + int(random() % 4);
+            for (int cluster = 0; cluster < clusters; ++cluster) {
+                const int length = 1 + int(random() % 6);
+                for (int i = 0; i < length; ++i)
+                    code.push_back(consonants[random() % consonants.size()]);
+                if (const unsigned char vowel = vowels[random() % vowels.size()])
+                    code.push_back(vowel);
+            }
+            code += between[random() % std::size(between)];
+        }
+        std::vector<unsigned char> drawn(8 * code.size() + 64, 0);
+        glyph.WriteText(code.c_str(), -1, drawn.data(), int(drawn.size()));
+        Bytes glyphs(drawn.data());
+        if (text % 2) {
+            for (int i = 0; i < 3 && !glyphs.empty(); ++i) {
+                glyphs.insert(glyphs.begin() + long(random() % glyphs.size()),
+                              strays[random() % std::size(strays)]);
+            }
+        }
+        const int room = 4 * int(glyphs.size()) + 80;
+        CheckAnsiRead(glyphs, -1, room);
+        if (text % 50 == 0) {
+            for (int length = 0; length <= int(glyphs.size()); ++length) {
+                CheckAnsiRead(glyphs, length, room);
+            }
+            for (int capacity = 0; capacity < room; capacity += 3) {
+                CheckAnsiRead(glyphs, -1, capacity);
+            }
+        }
+        if (::testing::Test::HasFailure()) FAIL() << ::testing::PrintToString(glyphs);
+    }
+}
+
 // The readers' pair-indexed loops against the driver loop over their
 // reference steps: the same output up to the terminator and the same units
 // consumed, for the text as given, with a declared length that ends it

@@ -11,6 +11,7 @@
 #include "common/diag_log.h"
 #include "common/lookup_check.h"
 #include "common/tvxcode.h"
+#include "tvx_didazo/Tel_TvxCode_Glyph_compiled.h"
 
 namespace tvx {
 
@@ -39,11 +40,6 @@ constexpr unsigned char kAiPrefix = 0xCB;
 constexpr unsigned char kAiPrefixBeforeTa = 0xCC;  // the AI prefix drawn when TA is the first vattu
 constexpr unsigned char kTaVattu = 0xE5;
 constexpr unsigned char kRaVattuAfterVattu = 0xF2;
-constexpr unsigned char kVowelSignR = 0xC5;
-constexpr unsigned char kVowelSignRR = 0xC6;
-
-// A conjunct has at most this many subscript symbols.
-constexpr int kMaxVattuSymbols = 4;
 // A unit and the accents gathered before it span fewer symbols than this.
 constexpr int kAccentGatherLimit = 32;
 
@@ -1403,24 +1399,6 @@ int Tel_TvxCode_Glyph::ReadCluster(ReadState& state, const unsigned char* glyphs
 
 namespace {
 
-// A glyph or code string short enough to be copied as one small block: the
-// fast steps copy all its units, as a fixed-size copy costs less than one of
-// the right length.
-struct ShortText {
-    static constexpr int kCapacity = 7;
-    std::uint8_t length = 0;
-    unsigned char units[kCapacity] = {};
-
-    // False when the text does not fit.
-    bool Assign(ByteView text) {
-        if (text.size() > std::size_t(kCapacity)) return false;
-        length = static_cast<std::uint8_t>(text.size());
-        text.copy(units, text.size());
-        return true;
-    }
-    ByteView view() const { return {units, length}; }
-};
-
 // A zero-terminated copy of a short string, for the look-ups that build the
 // compiled tables.
 struct Terminated {
@@ -1522,55 +1500,6 @@ struct Tel_TvxCode_Glyph::CompiledWriter {
     // (0: none): one consonant and its vowel, the commonest cluster, is
     // drawn from two reads.
     std::array<std::uint16_t, 256> headBeforeVowel{};
-};
-
-// The reader's tables: a trie over every glyph string of the independent
-// vowels, the vowelless heads and the syllables, whose nodes hold what the
-// reference makes of input that ends its walk there; and the one-byte
-// vattus and symbols.
-struct Tel_TvxCode_Glyph::CompiledReader {
-    // Sixteen bytes, so that a state's unit is found with a shift.
-    struct alignas(16) Unit {
-        // Letters and symbols are read in one pass; the rest on their own.
-        enum Kind : std::uint8_t {
-            kLetter = 0,
-            kSymbol,
-            kAccent,
-            kControl,  // a run of control bytes, copied
-            kNothing,
-            kByReference
-        };
-        Kind kind = kNothing;
-        std::uint8_t consumed = 0;    // glyph bytes of the row
-        std::uint8_t headLength = 0;  // a cluster's head, before its vowel
-        bool cluster = false;         // vattus and vowel signs may follow
-        bool dead = false;            // a cluster without vowel
-        ShortText code;               // the vowel, the head and its vowel, or the symbol
-    };
-
-    // The state after the first byte; 0 is the state of no string.
-    std::array<std::uint16_t, 256> root{};
-    // Bytes after the first are mapped to classes; 0 continues no string.
-    std::array<std::uint8_t, 256> byteClass{};
-    static constexpr int kClassShift = 6;  // a block holds this many classes
-    // States 1 to lastInner have children, and a block in next at their own
-    // number; state 0, of no string, has the empty block 0; the states after
-    // lastInner are leaves.
-    std::uint32_t lastInner = 0;
-    std::vector<std::uint16_t> next;  // state << kClassShift | class -> state (0: none)
-    // The state after the first two bytes, by first byte << kClassShift |
-    // class of the second (0: the second continues no string): the first two
-    // steps of the walk in one read.
-    std::vector<std::uint16_t> pairs;
-    std::vector<Unit> units;                     // by state
-    std::array<unsigned char, 256> vattuCode{};  // 0: no vattu
-    // Whether a byte may continue a cluster after its head: a marker, a
-    // vattu or a vowel sign that the writer put after the vattus.
-    std::array<bool, 256> continuesCluster{};
-    std::array<unsigned char, 256> symbolCode{};  // 0: left to the reference
-    // The code of a byte that is a symbol piece of one byte, else 0: the
-    // symbol after a letter is found with one read.
-    std::array<unsigned char, 256> symbolPiece{};
 };
 
 std::unique_ptr<const Tel_TvxCode_Glyph::CompiledWriter> Tel_TvxCode_Glyph::CompileWriter() const {
@@ -1851,6 +1780,8 @@ std::unique_ptr<const Tel_TvxCode_Glyph::CompiledReader> Tel_TvxCode_Glyph::Comp
                        std::size_t(byteClass)];
         }
     }
+    // Without the machine the other compiled steps read alone.
+    if (!CompileStepMachine(r)) r.steps.clear();
     return compiled;
 }
 
@@ -1979,6 +1910,34 @@ int Tel_TvxCode_Glyph::WriteFast(const CompiledWriter& w, const unsigned char* c
     return position;
 }
 
+namespace {
+
+// The pieces of `consumed` glyph bytes, checked against as many reference
+// steps, one at a time.
+void CheckReadPieces(const Tel_TvxCode_Glyph& glyph, Tel_TvxCode_Glyph::ReadState before,
+                     const Tel_TvxCode_Glyph::ReadState& state, const unsigned char* glyphs,
+                     int consumed, const unsigned char* out, int produced) {
+    int referenceConsumed = 0;
+    std::size_t referenceProduced = 0;
+    bool same = true;
+    while (same && referenceConsumed < consumed) {
+        Tel_TvxCode_Glyph::GlyphPiece reference;
+        const int taken = glyph.ReadPieceReference(before, glyphs + referenceConsumed, reference);
+        if (taken <= 0) break;
+        referenceConsumed += taken;
+        const ByteView piece = reference.view();
+        same = !reference.dropped() && referenceProduced + piece.size() <= std::size_t(produced) &&
+               ByteView(out + referenceProduced, piece.size()) == piece;
+        referenceProduced += piece.size();
+    }
+    if (!same || consumed != referenceConsumed || referenceProduced != std::size_t(produced) ||
+        !(state == before)) {
+        LookupMismatch("ANSI reader step");
+    }
+}
+
+}  // namespace
+
 int Tel_TvxCode_Glyph::ReadPiece(ReadState& state, const unsigned char* glyphs,
                                  GlyphPiece& piece) const {
     EnsureReaderCompiled();
@@ -2004,23 +1963,92 @@ int Tel_TvxCode_Glyph::ReadFastChecked(const CompiledReader& compiled, ReadState
             if (!(state == before)) LookupMismatch("ANSI reader step");
             return 0;
         }
-        // As many reference steps as the compiled step took pieces.
-        ReadState referenceState = before;
-        GlyphPiece reference;
-        int referenceConsumed = 0;
-        while (referenceConsumed < consumed) {
-            const int taken =
-                ReadPieceReference(referenceState, glyphs + referenceConsumed, reference);
-            if (taken <= 0) break;
-            referenceConsumed += taken;
-        }
-        if (consumed != referenceConsumed || !(state == referenceState) || reference.dropped() ||
-            ByteView(out, std::size_t(produced)) != reference.view()) {
-            LookupMismatch("ANSI reader step");
-        }
+        CheckReadPieces(*this, before, state, glyphs, consumed, out, produced);
         return consumed;
     }
     return ReadFast(compiled, state, glyphs, end, out, produced);
+}
+
+int Tel_TvxCode_Glyph::ReadStepsChecked(const CompiledReader& compiled, ReadState& state,
+                                        const unsigned char* glyphs, const unsigned char* end,
+                                        unsigned char* out, const unsigned char* last,
+                                        int& produced) const {
+    const ReadState before = state;
+    const int consumed = ReadSteps(compiled, state, glyphs, end, out, last, produced);
+    if constexpr (kCheckLookups) {
+        if (consumed == 0) {
+            if (!(state == before)) LookupMismatch("ANSI reader step");
+        } else {
+            CheckReadPieces(*this, before, state, glyphs, consumed, out, produced);
+        }
+    }
+    return consumed;
+}
+
+int Tel_TvxCode_Glyph::ReadSteps(const CompiledReader& r, ReadState& state,
+                                 const unsigned char* glyphs, const unsigned char* end,
+                                 unsigned char* out, const unsigned char* last,
+                                 int& produced) const {
+    using Step = CompiledReader::Step;
+    constexpr int kShift = CompiledReader::kStepClassShift;
+    if (state.pendingAccent || glyphs >= end || r.steps.empty()) return 0;
+    const std::uint32_t* const steps = r.steps.data();
+    // Each byte's step is taken whatever it does: its writes are unconditional
+    // stores whose lengths come from the step, so nothing is guessed. A walk
+    // through the trie writes nothing until its unit ends, so where a unit
+    // left to the other steps starts is found from its state's depth.
+    constexpr std::uint32_t kClass = (1u << kShift) - 1;
+    std::uint32_t at =
+        (r.stepByte[glyphs[0]] & Step::kStepRow) + (state.previousUnitDead ? r.firstTwinRow : 0u);
+    unsigned char* to = out;
+    const unsigned char* p = glyphs + 1;
+    std::uint32_t step = 0;
+    // Writes the step's code and subscript; returns the mask of a step that
+    // ends a unit.
+    auto take = [&](std::uint32_t byte) {
+        std::uint64_t code;
+        std::memcpy(&code, steps + at + CompiledReader::kStepCode, sizeof code);
+        std::memcpy(to, &code, sizeof code);
+        to += (step & Step::kStepLength) >> Step::kStepLengthShift;
+        *to = static_cast<unsigned char>(byte >> 24);
+        to += (step >> Step::kStepVattuShift) & 1;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(step) >>
+                                          Step::kStepUnitEndShift);
+    };
+    // The byte's root state when a unit ends is chosen by a mask, as a
+    // branch here would be the very guess the machine avoids; and the next
+    // byte's class is joined to the row before the choice, which is all
+    // that waits for the step's read.
+    std::uint32_t byte = r.stepByte[*p];
+    std::uint32_t index = at | (byte & kClass);
+    // A step writes at most a code with the NON_JOINER before it and a
+    // subscript; the bytes that fit before `last` are counted once.
+    constexpr int kMostPerStep = 2 + ShortText::kCapacity;
+    const unsigned char* const stop =
+        std::min(end - 1, p + std::max<std::ptrdiff_t>(0, (last - out) / kMostPerStep));
+    for (; p < stop; ++p) {
+        step = steps[index];
+        if (step & Step::kStepByReference) break;
+        const std::uint32_t unitEnd = take(byte);
+        const std::uint32_t next = r.stepByte[p[1]];
+        index = ((step & Step::kStepRow) | (next & kClass)) + (byte & Step::kStepRow & unitEnd);
+        at = index & Step::kStepRow;
+        byte = next;
+    }
+    // A cluster's subscripts that go on past the stop are read to their end.
+    while (at - r.firstTailRow < r.tailRows) {
+        byte = r.stepByte[*p];
+        step = steps[at | (byte & kClass)];
+        at = (step & Step::kStepRow) + (byte & Step::kStepRow & take(byte));
+        ++p;
+    }
+    const int consumed = static_cast<int>(p - glyphs) - r.stepDepth[at >> kShift];
+    if (consumed <= 0) return 0;
+    // A unit that starts in a twin follows a vowelless cluster.
+    state.previousUnitDead = at >= r.firstTwinRow;
+    state.currentUnitDead = state.previousUnitDead;
+    produced = static_cast<int>(to - out);
+    return consumed;
 }
 
 int Tel_TvxCode_Glyph::ReadRun(const CompiledReader& compiled, ReadState& state,
@@ -2034,7 +2062,8 @@ int Tel_TvxCode_Glyph::ReadRun(const CompiledReader& compiled, ReadState& state,
     unsigned char* const last = out + (room - kFastRoom - 1);
     while (at < end && to < last) {
         int piece = 0;
-        const int taken = ReadFastChecked(compiled, local, at, end, to, piece);
+        int taken = ReadStepsChecked(compiled, local, at, end, to, last, piece);
+        if (taken == 0) taken = ReadFastChecked(compiled, local, at, end, to, piece);
         if (taken == 0) break;
         at += taken;
         to += piece;

@@ -15,8 +15,10 @@
 //
 // The constructor also compiles the tables into direct-index steps for both
 // directions (a trie over the glyphs that start a syllable, arrays over the
-// first codes of a cluster); anything the compiled steps do not cover goes
-// to the reference steps, which probe the group tables in turn.
+// first codes of a cluster) and, for the reader, a machine over the trie and
+// the subscripts that reads a byte at a time; anything the compiled steps do
+// not cover goes to the reference steps, which probe the group tables in
+// turn.
 #pragma once
 
 #include <array>
@@ -155,6 +157,9 @@ class Tel_TvxCode_Glyph {
     // not cover.
     std::unique_ptr<const CompiledWriter> CompileWriter() const;
     std::unique_ptr<const CompiledReader> CompileReader() const;
+    // The reader's byte-at-a-time machine, from the trie and the subscripts;
+    // false when it would not fit.
+    static bool CompileStepMachine(CompiledReader& compiled);
     // The compiled steps write one piece of at most kFastRoom bytes to `out`
     // and return the input bytes consumed; or 0, having written nothing and
     // left the state as it was, to leave the place to the reference step.
@@ -171,6 +176,15 @@ class Tel_TvxCode_Glyph {
     int ReadFastChecked(const CompiledReader& compiled, ReadState& state,
                         const unsigned char* glyphs, const unsigned char* end, unsigned char* out,
                         int& produced) const;
+    // Pieces read by the byte-at-a-time machine up to one it leaves to the
+    // other steps, or up to `end` or `last`; the result and `produced` as
+    // ReadFast's. It takes no held accent, and gives 0 for one.
+    int ReadSteps(const CompiledReader& compiled, ReadState& state, const unsigned char* glyphs,
+                  const unsigned char* end, unsigned char* out, const unsigned char* last,
+                  int& produced) const;
+    int ReadStepsChecked(const CompiledReader& compiled, ReadState& state,
+                         const unsigned char* glyphs, const unsigned char* end, unsigned char* out,
+                         const unsigned char* last, int& produced) const;
     // Fast steps one after another, as RunDriverWithFastRun runs them.
     int WriteRun(const CompiledWriter& compiled, const unsigned char* code, int available,
                  unsigned char* out, int room, int& produced) const;
