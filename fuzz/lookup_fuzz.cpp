@@ -37,7 +37,9 @@
 //   bytes mapped onto letters, separators and a few signs), at a capacity
 //   that holds all and at one that cuts: the same text, the same bytes after
 //   it, the same codes consumed and quotation state; the writers to UTF-8
-//   give the UTF-8 of the reference.
+//   give the UTF-8 of the reference; the ANSI writer's runs give the text
+//   and the codes consumed of the driver loop over its reference step, also
+//   with a declared length that ends the text early.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -46,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/conversion.h"
 #include "common/property_store.h"
 #include "common/tvxcode.h"
 #include "common/utf8.h"
@@ -114,6 +117,26 @@ void CheckWriter(const Writer& writer, const unsigned char* code, int capacity,
     TVX_FUZZ_CHECK(consumed == writer.WriteTextReference(code, -1, reference.data(), capacity),
                    context);
     TVX_FUZZ_CHECK(out == reference, context);
+}
+
+// The ANSI writer's runs against the driver loop over its reference step: up
+// to the terminator, as the runs may use the room after it as scratch, and
+// the byte after the room.
+void CheckGlyphWriter(const tvx::Tel_TvxCode_Glyph& glyph, const unsigned char* code, int length,
+                      int capacity, const std::string& context) {
+    std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+    std::vector<unsigned char> reference(out);
+    const int consumed = glyph.WriteText(code, length, out.data(), capacity);
+    const int referenceConsumed =
+        tvx::RunDriver(code, length, reference.data(), capacity,
+                       [&](const unsigned char* at, tvx::Piece<unsigned char>& piece) {
+                           return glyph.WritePieceReference(at, piece);
+                       });
+    TVX_FUZZ_CHECK(consumed == referenceConsumed, context);
+    TVX_FUZZ_CHECK(std::string(reinterpret_cast<const char*>(out.data())) ==
+                       std::string(reinterpret_cast<const char*>(reference.data())),
+                   context);
+    TVX_FUZZ_CHECK(out[std::size_t(capacity)] == 0xAA, context);
 }
 
 }  // namespace
@@ -420,6 +443,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CheckWriter<char16_t>(module.unicode, glyphs, capacity, context);
         CheckWriter<unsigned char>(module.zavuzoru, glyphs, capacity, context);
+        for (const int length : {-1, codes / 2}) {
+            CheckGlyphWriter(module.glyph, glyphs, length, capacity, context);
+        }
         tvx::PropertyStore options;
         const unsigned pick = bytes.empty() ? 0u : static_cast<unsigned char>(bytes[0]);
         if (pick & 1) options.Set("TVX_KEY_BRL_NEMETH", "TRUE");
