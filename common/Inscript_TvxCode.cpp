@@ -145,6 +145,7 @@ void Inscript_TvxCode::Compile() {
     plainPairs_.Build([this](unsigned char first, int second, int third) {
         return PlainPairAnswer(first, second, third);
     });
+    plainRun_.Build(plainPairs_);
 }
 
 PairAnswer Inscript_TvxCode::PlainPairAnswer(unsigned char first, int secondKey, int third) const {
@@ -282,7 +283,9 @@ int Inscript_TvxCode::ReadText(const PropertyStore& properties, const unsigned c
     if (foreign || language != Language::kPlain) {
         return RunDriver(keys, length, out, capacity, step, foreign);
     }
-    const int consumed = RunPairIndexed(plainPairs_, keys, length, out, capacity, step);
+    const int consumed = RunPairIndexedInRuns(
+        plainPairs_, plainRun_, keys, length, out, capacity, step, [](Piece<unsigned char>&) {},
+        [] { return true; });
     CheckPairIndexed("INSCRIPT reader", out, consumed, capacity, [&](unsigned char* expected) {
         return ReadTextReference(language, keys, length, expected, capacity);
     });

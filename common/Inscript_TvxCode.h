@@ -82,6 +82,7 @@ class Inscript_TvxCode {
     ChainedLookup signKeys_;
     ChainedLookup independentKeys_;
     PairIndex plainPairs_;
+    PairRun plainRun_;
     CompileOnce compile_;
 };
 

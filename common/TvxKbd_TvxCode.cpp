@@ -46,6 +46,7 @@ void TvxKbd_TvxCode::Compile() {
     pairs_.Build([this](unsigned char first, int second, int third) {
         return StepPairAnswer(first, second, third);
     });
+    pairRun_.Build(pairs_);
 }
 
 // Only steps that leave nothing in the cluster are decided: a consonant
@@ -208,8 +209,8 @@ int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned cha
     if (foreign) return RunDriver(keys, length, out, capacity, step, finish, foreign);
     // A decided step is one that the cluster does not take, and only an
     // empty cluster lets it go to the output alone.
-    const int consumed = RunPairIndexed(pairs_, keys, length, out, capacity, step, finish,
-                                        [&cluster] { return cluster.empty(); });
+    const int consumed = RunPairIndexedInRuns(pairs_, pairRun_, keys, length, out, capacity, step,
+                                              finish, [&cluster] { return cluster.empty(); });
     CheckPairIndexed("TVXKBD reader", out, consumed, capacity, [&](unsigned char* expected) {
         return ReadTextReference(keys, length, expected, capacity);
     });

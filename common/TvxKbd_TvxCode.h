@@ -90,6 +90,7 @@ class TvxKbd_TvxCode {
     ChainedLookup keys_;
     ChainedLookup vowelKeys_;
     PairIndex pairs_;
+    PairRun pairRun_;
     CompileOnce compile_;
 };
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -435,6 +436,15 @@ class Piece {
 // declared length beyond the terminator, means up to the terminator.
 template <class Unit>
 int EffectiveLength(const Unit* text, int declared) {
+    if constexpr (sizeof(Unit) == 1) {
+        // The library's search for the terminator, which looks at many
+        // bytes at a time.
+        const auto* bytes = reinterpret_cast<const char*>(text);
+        if (declared < 0) return static_cast<int>(std::strlen(bytes));
+        const void* terminator = std::memchr(bytes, 0, std::size_t(declared));
+        return terminator ? static_cast<int>(static_cast<const char*>(terminator) - bytes)
+                          : declared;
+    }
     int n = 0;
     if (declared < 0) {
         while (text[n] != 0) ++n;

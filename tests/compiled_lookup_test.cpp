@@ -1026,6 +1026,67 @@ TEST(CompiledLookup, KeyboardReaderStepsMatchTheReference) {
     }
 }
 
+// The keyboard readers' runs of pair answers, which only texts longer than
+// a block reach, against the driver loop over the reference step: every
+// pair of the keys' units, and each before the units that a third decides,
+// each starting a step of its own (after a space); random strings of those
+// units, with room and with every capacity below it; and the text in every
+// layout language of INSCRIPT.
+TEST(CompiledLookup, KeyboardReaderRunsMatchTheReference) {
+    std::vector<NarrowReader> readers;
+    for (NarrowReader& reader : NarrowReaders()) {
+        const std::string name = reader.name;
+        if (name == "INSCRIPT" || name == "TVXKBD") readers.push_back(std::move(reader));
+    }
+    ASSERT_EQ(readers.size(), 2u);
+    std::mt19937 random(20261224);
+    for (const NarrowReader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        std::set<unsigned char> unitSet = {' ', '\n', '\t', 0x01, 0x80, 0xC1, 0xFF, 'A', 'z'};
+        reader.eachKey([&](const Narrow& key) { unitSet.insert(key.begin(), key.end()); });
+        const std::vector<unsigned char> units(unitSet.begin(), unitSet.end());
+        const Narrow thirds = {'d', 'f', 'F', ']', 'x', 'a', 'e', ' ', '\n', '\t', 0xC1};
+        for (unsigned char first : units) {
+            Narrow text;
+            for (unsigned char second : units) {
+                for (unsigned char third : thirds) text += {' ', first, second, third};
+            }
+            CheckReaderText(text, reader.read, reader.reference, false);
+            CheckReaderText(text.substr(1), reader.read, reader.reference, false);
+            if (::testing::Test::HasFailure()) return;
+        }
+        for (int i = 0; i < 4000 && !::testing::Test::HasFailure(); ++i) {
+            const Narrow text = RandomString(random, units, 200);
+            CheckReaderText(text, reader.read, reader.reference, i < 100);
+        }
+    }
+    const std::u16string words = Joined(test::LoadHunspellWords());
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    const Narrow keys = AsNarrow(tvx_didazo::ConvertToNarrow(tvx_didazo::Format::Unicode, words,
+                                                             tvx_didazo::Format::Zavuzoru));
+    const Inscript_TvxCode& inscript = Module().inscript;
+    using Language = Inscript_TvxCode::Language;
+    const std::pair<const char*, Language> languages[] = {{"", Language::kPlain},
+                                                          {"TELUGU", Language::kPlain},
+                                                          {"marathi", Language::kMarathi},
+                                                          {"BENGALI", Language::kBengali},
+                                                          {"ASSAMESE", Language::kAssamese}};
+    for (const auto& [name, chosen] : languages) {
+        SCOPED_TRACE(name);
+        const Language language = chosen;  // a lambda cannot take a binding
+        PropertyStore properties;
+        if (*name) properties.Set("TVX_KEY_LANGUAGE", name);
+        const auto read = [&](const unsigned char* t, int l, unsigned char* o, int c) {
+            return inscript.ReadText(properties, t, l, o, c);
+        };
+        const auto reference = [&](const unsigned char* t, int l, unsigned char* o, int c) {
+            return inscript.ReadTextReference(language, t, l, o, c);
+        };
+        CheckReaderText(keys, read, reference, false);
+        CheckReaderText(keys.substr(0, 200), read, reference, true);
+    }
+}
+
 // The compiled table writers and the driver loop over their reference steps:
 // the same text, the same bytes after it untouched, the same codes consumed.
 template <class Out, class Writer>
