@@ -1030,8 +1030,8 @@ TEST(CompiledLookup, KeyboardReaderStepsMatchTheReference) {
 // a block reach, against the driver loop over the reference step: every
 // pair of the keys' units, and each before the units that a third decides,
 // each starting a step of its own (after a space); random strings of those
-// units, with room and with every capacity below it; and the text in every
-// layout language of INSCRIPT.
+// units, with room (the first hundred also with every capacity below it);
+// and the dictionary's romanised text in every layout language of INSCRIPT.
 TEST(CompiledLookup, KeyboardReaderRunsMatchTheReference) {
     std::vector<NarrowReader> readers;
     for (NarrowReader& reader : NarrowReaders()) {
