@@ -198,8 +198,17 @@ class PairRun {
     // The units of a block; a run goes on block by block.
     static constexpr int kBlockUnits = 16;
 
+    // The room a run needs past what it has written, for
+    // RunDriverWithFastRun.
+    static constexpr int kRunRoom = PairAnswer::kCodes * (kBlockUnits + 1);
+
+    // What becomes of the answers that write no codes, which may be steps
+    // that drop a character: taken, or left to the step, which records the
+    // character as foreign text.
+    enum class Silent { kTaken, kLeftToStep };
+
     // Lays out the answers of `index`, once it is built.
-    void Build(const PairIndex& index);
+    void Build(const PairIndex& index, Silent silent = Silent::kTaken);
 
     // Takes the decided steps from `position`, a block at a time, while a
     // whole block starts before `end` (at most the input's length less one:
@@ -210,6 +219,16 @@ class PairRun {
     // it wrote. Units past the codes it wrote are left undefined.
     int Advance(const unsigned char* input, int position, int end, unsigned char* output,
                 int& written, int capacity) const;
+    // Advance as the fast run of RunDriverWithFastRun<kRunRoom>: from `at`,
+    // with `available` units before the declared end and `room` for codes.
+    int Run(const unsigned char* at, int available, unsigned char* out, int room,
+            int& produced) const {
+        produced = 0;
+        // Past its pieces the driver's scratch room stays free.
+        return available > kBlockUnits
+                   ? Advance(at, 0, available - 1, out, produced, room - kRunRoom)
+                   : 0;
+    }
 
   private:
     // An answer in a word that the units still to skip in the current step
@@ -225,7 +244,7 @@ class PairRun {
     static constexpr std::uint32_t kStuck = 0xC400u | kStuckNibble;
     static constexpr std::uint32_t kByThird = 0xFFFFFFFFu;
 
-    static Entry EntryOf(const PairAnswer& answer);
+    static Entry EntryOf(const PairAnswer& answer, Silent silent);
     // Where in the block at `position` the step that stuck starts.
     int StuckStep(const unsigned char* input, int position) const;
     const Entry& At(const unsigned char* input) const {
@@ -244,7 +263,7 @@ class PairRun {
     std::vector<Entry> thirds_;
 };
 
-inline PairRun::Entry PairRun::EntryOf(const PairAnswer& answer) {
+inline PairRun::Entry PairRun::EntryOf(const PairAnswer& answer, Silent silent) {
     Entry entry;
     if (answer.consumed == PairAnswer::kByThirdUnit) {
         const std::uint32_t block = answer.thirdBlock;
@@ -252,21 +271,21 @@ inline PairRun::Entry PairRun::EntryOf(const PairAnswer& answer) {
         entry.step = kByThird;
         return entry;
     }
-    if (!answer.decided()) return entry;
+    if (!answer.decided() || (answer.length == 0 && silent == Silent::kLeftToStep)) return entry;
     std::memcpy(entry.codes, answer.codes, sizeof entry.codes);
     // Skipping one unit of the step leaves none; skipping two, one.
     entry.step = 0xC400u | (4u * (answer.consumed - 1u)) | (std::uint32_t(answer.length) << 16);
     return entry;
 }
 
-inline void PairRun::Build(const PairIndex& index) {
+inline void PairRun::Build(const PairIndex& index, Silent silent) {
     head_ = index.head_;
     answers_.clear();
     thirds_.clear();
     answers_.reserve(index.answers_.size());
     thirds_.reserve(index.thirds_.size());
-    for (const PairAnswer& answer : index.answers_) answers_.push_back(EntryOf(answer));
-    for (const PairAnswer& answer : index.thirds_) thirds_.push_back(EntryOf(answer));
+    for (const PairAnswer& answer : index.answers_) answers_.push_back(EntryOf(answer, silent));
+    for (const PairAnswer& answer : index.thirds_) thirds_.push_back(EntryOf(answer, silent));
 }
 
 inline int PairRun::StuckStep(const unsigned char* input, int position) const {
@@ -410,6 +429,33 @@ void CheckPairIndexed(const char* where, const unsigned char* output, int consum
         }
     } else {
         (void)where, (void)output, (void)consumed, (void)capacity, (void)reference;
+    }
+}
+
+// Under kCheckLookups, compares a reading with foreign text kept (the
+// characters it recorded from `firstChar` on) with what reference(out,
+// foreign) writes, records and returns: the driver loop over the reference
+// step.
+template <class Reference>
+void CheckForeignReading(const char* where, const unsigned char* output, int consumed, int capacity,
+                         const ForeignText& foreign, std::size_t firstChar, Reference&& reference) {
+    if constexpr (kCheckLookups) {
+        std::vector<unsigned char> expected(capacity > 0 ? std::size_t(capacity) : 1, 0);
+        ForeignText expectedForeign;
+        const int expectedConsumed = reference(expected.data(), &expectedForeign);
+        bool same = expectedConsumed == consumed &&
+                    foreign.chars().size() == firstChar + expectedForeign.chars().size() &&
+                    (capacity <= 0 || std::basic_string_view<unsigned char>(expected.data()) ==
+                                          std::basic_string_view<unsigned char>(output));
+        for (std::size_t i = 0; same && i < expectedForeign.chars().size(); ++i) {
+            const ForeignChar& a = foreign.chars()[firstChar + i];
+            const ForeignChar& b = expectedForeign.chars()[i];
+            same = a.offset == b.offset && foreign.Text(a) == expectedForeign.Text(b);
+        }
+        if (!same) LookupMismatch(where);
+    } else {
+        (void)where, (void)output, (void)consumed, (void)capacity, (void)foreign, (void)firstChar;
+        (void)reference;
     }
 }
 

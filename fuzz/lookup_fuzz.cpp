@@ -28,6 +28,7 @@
 //   of compiled steps, give what the driver loop over the reference step
 //   gives, with room and with too little; TVXKBD's also over the bytes
 //   mapped onto letter keys, and INSCRIPT's over those in each language;
+//   the keyboard readers' with foreign text kept too;
 // - the text read as TVXCODE goes through every compiled writer and its
 //   reference (the driver loop over the writer's step; for Braille the
 //   word step, under the options the first byte picks, and also over the
@@ -289,6 +290,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     return module.tvxKbd.ReadTextReference(t, l, o, c);
                 },
                 context);
+            // With foreign text kept, the readers compare themselves with
+            // the driver loop over the reference step (the run-time check).
+            std::vector<unsigned char> kept(std::size_t(capacity) + 1, 0);
+            tvx::ForeignText foreign;
+            module.tvxKbd.ReadText(text->c_str(), -1, kept.data(), capacity, &foreign);
+            foreign.Clear();
+            module.inscript.ReadText(properties, text->c_str(), -1, kept.data(), capacity,
+                                     &foreign);
         }
         CheckText(
             keys, capacity,

@@ -1031,7 +1031,44 @@ TEST(CompiledLookup, KeyboardReaderStepsMatchTheReference) {
 // pair of the keys' units, and each before the units that a third decides,
 // each starting a step of its own (after a space); random strings of those
 // units, with room (the first hundred also with every capacity below it);
-// and the dictionary's romanised text in every layout language of INSCRIPT.
+// the dictionary's romanised text; all of it with foreign text kept too;
+// and the romanised text in every layout language of INSCRIPT.
+// The same with foreign text kept: the dropped characters recorded where
+// the driver loop over the reference step records them, at a room that
+// holds all and at one that cuts.
+void CheckKeyboardReadersKeepingForeign(const Narrow& text) {
+    const tvx_telapai& module = Module();
+    const PropertyStore plain;
+    using Keys = std::function<int(unsigned char*, int, ForeignText*)>;
+    const std::pair<Keys, Keys> readers[] = {
+        {[&](unsigned char* o, int c, ForeignText* f) {
+             return module.tvxKbd.ReadText(text.c_str(), -1, o, c, f);
+         },
+         [&](unsigned char* o, int c, ForeignText* f) {
+             return module.tvxKbd.ReadTextReference(text.c_str(), -1, o, c, f);
+         }},
+        {[&](unsigned char* o, int c, ForeignText* f) {
+             return module.inscript.ReadText(plain, text.c_str(), -1, o, c, f);
+         },
+         [&](unsigned char* o, int c, ForeignText* f) {
+             return module.inscript.ReadTextReference(Inscript_TvxCode::Language::kPlain,
+                                                      text.c_str(), -1, o, c, f);
+         }},
+    };
+    const int room = 4 * static_cast<int>(text.size()) + 8;
+    for (const auto& [read, reference] : readers) {
+        for (const int capacity : {room, static_cast<int>(text.size()) / 2 + 1}) {
+            const auto reading = [capacity](const Keys& how) {
+                std::vector<unsigned char> out(std::size_t(capacity) + 1, 0);
+                ForeignText foreign;
+                const int consumed = how(out.data(), capacity, &foreign);
+                return Collect(out, consumed, &foreign);
+            };
+            ASSERT_EQ(reading(read), reading(reference)) << "capacity " << capacity;
+        }
+    }
+}
+
 TEST(CompiledLookup, KeyboardReaderRunsMatchTheReference) {
     std::vector<NarrowReader> readers;
     for (NarrowReader& reader : NarrowReaders()) {
@@ -1053,17 +1090,20 @@ TEST(CompiledLookup, KeyboardReaderRunsMatchTheReference) {
             }
             CheckReaderText(text, reader.read, reader.reference, false);
             CheckReaderText(text.substr(1), reader.read, reader.reference, false);
+            CheckKeyboardReadersKeepingForeign(text);
             if (::testing::Test::HasFailure()) return;
         }
         for (int i = 0; i < 4000 && !::testing::Test::HasFailure(); ++i) {
             const Narrow text = RandomString(random, units, 200);
             CheckReaderText(text, reader.read, reader.reference, i < 100);
+            if (i % 4 == 0) CheckKeyboardReadersKeepingForeign(text);
         }
     }
     const std::u16string words = Joined(test::LoadHunspellWords());
     ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
     const Narrow keys = AsNarrow(tvx_didazo::ConvertToNarrow(tvx_didazo::Format::Unicode, words,
                                                              tvx_didazo::Format::Zavuzoru));
+    CheckKeyboardReadersKeepingForeign(keys);
     const Inscript_TvxCode& inscript = Module().inscript;
     using Language = Inscript_TvxCode::Language;
     const std::pair<const char*, Language> languages[] = {{"", Language::kPlain},
