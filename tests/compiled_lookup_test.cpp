@@ -1404,6 +1404,107 @@ TEST(CompiledLookup, KeyboardReaderStepsMatchTheReference) {
     }
 }
 
+// The keyboard readers' runs of pair answers, which only texts longer than
+// a block reach, against the driver loop over the reference step: every
+// pair of the keys' units, and each before the units that a third decides,
+// each starting a step of its own (after a space); random strings of those
+// units, with room (the first hundred also with every capacity below it);
+// the dictionary's romanised text; all of it with foreign text kept too;
+// and the romanised text in every layout language of INSCRIPT.
+// The same with foreign text kept: the dropped characters recorded where
+// the driver loop over the reference step records them, at a room that
+// holds all and at one that cuts.
+void CheckKeyboardReadersKeepingForeign(const Narrow& text) {
+    const tvx_telapai& module = Module();
+    const PropertyStore plain;
+    using Keys = std::function<int(unsigned char*, int, ForeignText*)>;
+    const std::pair<Keys, Keys> readers[] = {
+        {[&](unsigned char* o, int c, ForeignText* f) {
+             return module.tvxKbd.ReadText(text.c_str(), -1, o, c, f);
+         },
+         [&](unsigned char* o, int c, ForeignText* f) {
+             return module.tvxKbd.ReadTextReference(text.c_str(), -1, o, c, f);
+         }},
+        {[&](unsigned char* o, int c, ForeignText* f) {
+             return module.inscript.ReadText(plain, text.c_str(), -1, o, c, f);
+         },
+         [&](unsigned char* o, int c, ForeignText* f) {
+             return module.inscript.ReadTextReference(Inscript_TvxCode::Language::kPlain,
+                                                      text.c_str(), -1, o, c, f);
+         }},
+    };
+    const int room = 4 * static_cast<int>(text.size()) + 8;
+    for (const auto& [read, reference] : readers) {
+        for (const int capacity : {room, static_cast<int>(text.size()) / 2 + 1}) {
+            const auto reading = [capacity](const Keys& how) {
+                std::vector<unsigned char> out(std::size_t(capacity) + 1, 0);
+                ForeignText foreign;
+                const int consumed = how(out.data(), capacity, &foreign);
+                return Collect(out, consumed, &foreign);
+            };
+            ASSERT_EQ(reading(read), reading(reference)) << "capacity " << capacity;
+        }
+    }
+}
+
+TEST(CompiledLookup, KeyboardReaderRunsMatchTheReference) {
+    std::vector<NarrowReader> readers;
+    for (NarrowReader& reader : NarrowReaders()) {
+        const std::string name = reader.name;
+        if (name == "INSCRIPT" || name == "TVXKBD") readers.push_back(std::move(reader));
+    }
+    ASSERT_EQ(readers.size(), 2u);
+    std::mt19937 random(20261224);
+    for (const NarrowReader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        std::set<unsigned char> unitSet = {' ', '\n', '\t', 0x01, 0x80, 0xC1, 0xFF, 'A', 'z'};
+        reader.eachKey([&](const Narrow& key) { unitSet.insert(key.begin(), key.end()); });
+        const std::vector<unsigned char> units(unitSet.begin(), unitSet.end());
+        const Narrow thirds = {'d', 'f', 'F', ']', 'x', 'a', 'e', ' ', '\n', '\t', 0xC1};
+        for (unsigned char first : units) {
+            Narrow text;
+            for (unsigned char second : units) {
+                for (unsigned char third : thirds) text += {' ', first, second, third};
+            }
+            CheckReaderText(text, reader.read, reader.reference, false);
+            CheckReaderText(text.substr(1), reader.read, reader.reference, false);
+            CheckKeyboardReadersKeepingForeign(text);
+            if (::testing::Test::HasFailure()) return;
+        }
+        for (int i = 0; i < 4000 && !::testing::Test::HasFailure(); ++i) {
+            const Narrow text = RandomString(random, units, 200);
+            CheckReaderText(text, reader.read, reader.reference, i < 100);
+            if (i % 4 == 0) CheckKeyboardReadersKeepingForeign(text);
+        }
+    }
+    const std::u16string words = Joined(test::LoadHunspellWords());
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    const Narrow keys = AsNarrow(tvx_didazo::ConvertToNarrow(tvx_didazo::Format::Unicode, words,
+                                                             tvx_didazo::Format::Zavuzoru));
+    CheckKeyboardReadersKeepingForeign(keys);
+    const Inscript_TvxCode& inscript = Module().inscript;
+    using Language = Inscript_TvxCode::Language;
+    const std::pair<const char*, Language> languages[] = {{"", Language::kPlain},
+                                                          {"TELUGU", Language::kPlain},
+                                                          {"marathi", Language::kMarathi},
+                                                          {"BENGALI", Language::kBengali},
+                                                          {"ASSAMESE", Language::kAssamese}};
+    for (const auto& [name, chosen] : languages) {
+        SCOPED_TRACE(name);
+        const Language language = chosen;  // a lambda cannot take a binding
+        PropertyStore properties;
+        if (*name) properties.Set("TVX_KEY_LANGUAGE", name);
+        const auto read = [&](const unsigned char* t, int l, unsigned char* o, int c) {
+            return inscript.ReadText(properties, t, l, o, c);
+        };
+        const auto reference = [&](const unsigned char* t, int l, unsigned char* o, int c) {
+            return inscript.ReadTextReference(language, t, l, o, c);
+        };
+        CheckReaderText(keys, read, reference, false);
+        CheckReaderText(keys.substr(0, 200), read, reference, true);
+    }
+}
+
 // The compiled table writers and the driver loop over their reference steps:
 // the same text, the same bytes after it untouched, the same codes consumed.
 template <class Out, class Writer>
