@@ -145,6 +145,8 @@ void Inscript_TvxCode::Compile() {
     plainPairs_.Build([this](unsigned char first, int second, int third) {
         return PlainPairAnswer(first, second, third);
     });
+    plainRun_.Build(plainPairs_);
+    plainForeignRun_.Build(plainPairs_, PairRun::Silent::kLeftToStep);
 }
 
 PairAnswer Inscript_TvxCode::PlainPairAnswer(unsigned char first, int secondKey, int third) const {
@@ -279,10 +281,27 @@ int Inscript_TvxCode::ReadText(const PropertyStore& properties, const unsigned c
         return ReadUnit(language, at, piece);
     };
     // The other layouts' changed keys are not in the pair index.
-    if (foreign || language != Language::kPlain) {
-        return RunDriver(keys, length, out, capacity, step, foreign);
+    if (language != Language::kPlain) return RunDriver(keys, length, out, capacity, step, foreign);
+    // With foreign text kept, the runs leave the steps that may drop a
+    // character to the step, where the driver records it.
+    if (foreign) {
+        const std::size_t firstChar = foreign->chars().size();
+        const auto run = [this](const unsigned char* at, int available, unsigned char* to, int room,
+                                int& produced) {
+            return plainForeignRun_.Run(at, available, to, room, produced);
+        };
+        const int consumed = RunDriverWithFastRun<PairRun::kRunRoom>(
+            keys, length, out, capacity, run, step, [](Piece<unsigned char>&) {}, foreign);
+        CheckForeignReading("INSCRIPT reader", out, consumed, capacity, *foreign, firstChar,
+                            [&](unsigned char* expected, ForeignText* expectedForeign) {
+                                return ReadTextReference(language, keys, length, expected, capacity,
+                                                         expectedForeign);
+                            });
+        return consumed;
     }
-    const int consumed = RunPairIndexed(plainPairs_, keys, length, out, capacity, step);
+    const int consumed = RunPairIndexedInRuns(
+        plainPairs_, plainRun_, keys, length, out, capacity, step, [](Piece<unsigned char>&) {},
+        [] { return true; });
     CheckPairIndexed("INSCRIPT reader", out, consumed, capacity, [&](unsigned char* expected) {
         return ReadTextReference(language, keys, length, expected, capacity);
     });
@@ -290,12 +309,15 @@ int Inscript_TvxCode::ReadText(const PropertyStore& properties, const unsigned c
 }
 
 int Inscript_TvxCode::ReadTextReference(Language language, const unsigned char* keys, int length,
-                                        unsigned char* out, int capacity) const {
+                                        unsigned char* out, int capacity,
+                                        ForeignText* foreign) const {
     EnsureCompiled();
-    return RunDriver(keys, length, out, capacity,
-                     [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
-                         return ReadUnitReference(language, at, piece);
-                     });
+    return RunDriver(
+        keys, length, out, capacity,
+        [this, language](const unsigned char* at, Piece<unsigned char>& piece) {
+            return ReadUnitReference(language, at, piece);
+        },
+        foreign);
 }
 
 }  // namespace tvx

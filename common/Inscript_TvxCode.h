@@ -48,7 +48,7 @@ class Inscript_TvxCode {
                           Piece<unsigned char>& piece) const;
     // ReadText through the driver loop and the reference step.
     int ReadTextReference(Language language, const unsigned char* keys, int length,
-                          unsigned char* out, int capacity) const;
+                          unsigned char* out, int capacity, ForeignText* foreign = nullptr) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
     void AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
@@ -82,6 +82,8 @@ class Inscript_TvxCode {
     ChainedLookup signKeys_;
     ChainedLookup independentKeys_;
     PairIndex plainPairs_;
+    PairRun plainRun_;
+    PairRun plainForeignRun_;  // the same, dropping nothing
     CompileOnce compile_;
 };
 

@@ -46,6 +46,8 @@ void TvxKbd_TvxCode::Compile() {
     pairs_.Build([this](unsigned char first, int second, int third) {
         return StepPairAnswer(first, second, third);
     });
+    pairRun_.Build(pairs_);
+    foreignRun_.Build(pairs_, PairRun::Silent::kLeftToStep);
 }
 
 // Only steps that leave nothing in the cluster are decided: a consonant
@@ -205,11 +207,28 @@ int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned cha
         ClusterStep(cluster, [this](const unsigned char* at, Piece<unsigned char>& read,
                                     PieceKind& kind) { return ReadUnit(at, read, kind); });
     const auto finish = [&cluster](Piece<unsigned char>& piece) { piece.append(cluster); };
-    if (foreign) return RunDriver(keys, length, out, capacity, step, finish, foreign);
+    // With foreign text kept, the runs leave the steps that may drop a
+    // character to the step, where the driver records it.
+    if (foreign) {
+        const std::size_t firstChar = foreign->chars().size();
+        const auto run = [this, &cluster](const unsigned char* at, int available, unsigned char* to,
+                                          int room, int& produced) {
+            produced = 0;
+            return cluster.empty() ? foreignRun_.Run(at, available, to, room, produced) : 0;
+        };
+        const int consumed = RunDriverWithFastRun<PairRun::kRunRoom>(keys, length, out, capacity,
+                                                                     run, step, finish, foreign);
+        CheckForeignReading("TVXKBD reader", out, consumed, capacity, *foreign, firstChar,
+                            [&](unsigned char* expected, ForeignText* expectedForeign) {
+                                return ReadTextReference(keys, length, expected, capacity,
+                                                         expectedForeign);
+                            });
+        return consumed;
+    }
     // A decided step is one that the cluster does not take, and only an
     // empty cluster lets it go to the output alone.
-    const int consumed = RunPairIndexed(pairs_, keys, length, out, capacity, step, finish,
-                                        [&cluster] { return cluster.empty(); });
+    const int consumed = RunPairIndexedInRuns(pairs_, pairRun_, keys, length, out, capacity, step,
+                                              finish, [&cluster] { return cluster.empty(); });
     CheckPairIndexed("TVXKBD reader", out, consumed, capacity, [&](unsigned char* expected) {
         return ReadTextReference(keys, length, expected, capacity);
     });
@@ -217,14 +236,15 @@ int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned cha
 }
 
 int TvxKbd_TvxCode::ReadTextReference(const unsigned char* keys, int length, unsigned char* out,
-                                      int capacity) const {
+                                      int capacity, ForeignText* foreign) const {
     EnsureCompiled();
     Piece<unsigned char> cluster;
     const auto step =
         ClusterStep(cluster, [this](const unsigned char* at, Piece<unsigned char>& read,
                                     PieceKind& kind) { return ReadUnitReference(at, read, kind); });
-    return RunDriver(keys, length, out, capacity, step,
-                     [&cluster](Piece<unsigned char>& piece) { piece.append(cluster); });
+    return RunDriver(
+        keys, length, out, capacity, step,
+        [&cluster](Piece<unsigned char>& piece) { piece.append(cluster); }, foreign);
 }
 
 }  // namespace tvx

@@ -48,8 +48,8 @@ class TvxKbd_TvxCode {
     int ReadUnitReference(const unsigned char* keys, Piece<unsigned char>& piece,
                           PieceKind& kind) const;
     // ReadText through the driver loop and the reference step.
-    int ReadTextReference(const unsigned char* keys, int length, unsigned char* out,
-                          int capacity) const;
+    int ReadTextReference(const unsigned char* keys, int length, unsigned char* out, int capacity,
+                          ForeignText* foreign = nullptr) const;
 
     // Adds a row to a key group; an unknown selector is logged and ignored.
     void AddEntry(Selector selector, ByteSeq key, ByteSeq value, int direction = kBothDirections);
@@ -90,6 +90,8 @@ class TvxKbd_TvxCode {
     ChainedLookup keys_;
     ChainedLookup vowelKeys_;
     PairIndex pairs_;
+    PairRun pairRun_;
+    PairRun foreignRun_;  // the same, dropping nothing
     CompileOnce compile_;
 };
 

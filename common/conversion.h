@@ -436,12 +436,14 @@ class Piece {
 // declared length beyond the terminator, means up to the terminator.
 template <class Unit>
 int EffectiveLength(const Unit* text, int declared) {
-    // Bytes are searched by the library, many at a time.
     if constexpr (sizeof(Unit) == 1) {
-        if (declared >= 0) {
-            const void* end = std::memchr(text, 0, static_cast<std::size_t>(declared));
-            return end ? static_cast<int>(static_cast<const Unit*>(end) - text) : declared;
-        }
+        // The library's search for the terminator, which looks at many
+        // bytes at a time.
+        const auto* bytes = reinterpret_cast<const char*>(text);
+        if (declared < 0) return static_cast<int>(std::strlen(bytes));
+        const void* terminator = std::memchr(bytes, 0, std::size_t(declared));
+        return terminator ? static_cast<int>(static_cast<const char*>(terminator) - bytes)
+                          : declared;
     }
     int n = 0;
     if (declared < 0) {

@@ -68,17 +68,21 @@ int NormaliseDirectly(const NormaliserTable& table, const unsigned char* text, i
         const int limit = n - position > room ? position + room : n;
         // A code with rows passes too when the next code starts none of them
         // (CA before anything but NUKTA). Runs are short in keyboard text,
-        // so they are copied as they are scanned.
+        // so they are copied as they are scanned. Only a code that does not
+        // pass may change before the next, so that alone is asked: a branch
+        // on whether the code passes would be guessed wrong at each CA.
+        // One index for both sides keeps the loop short.
+        const unsigned char* from = text + position;
         unsigned char* to = out + written;
-        for (; position < limit; ++position) {
-            const unsigned char code = text[position];
-            if (!table.Passes(code) &&
-                (code == 0 || table.MayChangeBefore(code, text[position + 1]))) {
-                break;
-            }
-            *to++ = code;
+        const int count = limit - position;
+        int copied = 0;
+        for (; copied < count; ++copied) {
+            const unsigned char code = from[copied];
+            if (code == 0 || table.MayChangeBefore(code, from[copied + 1])) break;
+            to[copied] = code;
         }
-        written = static_cast<int>(to - out);
+        position += copied;
+        written += copied;
         if (position >= n) break;
         const unsigned char code = text[position];
         if (code == 0) break;

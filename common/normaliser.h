@@ -25,7 +25,8 @@ class NormaliserTable : public CConversionByte2Byte {
     // Whether the code is passed on unchanged whatever follows it: it is
     // no terminator, and a control character or no row's key starts with it.
     bool Passes(unsigned char code) const { return passes_[code]; }
-    // Whether a row's key could start with the code and then the next one.
+    // Whether a row's key could start with the code and then the next one
+    // (never for a code that passes).
     bool MayChangeBefore(unsigned char code, unsigned char next) const {
         const unsigned bit = unsigned(code) << 8 | next;
         return (changesBefore_[bit / 64] >> (bit % 64)) & 1;

@@ -13,6 +13,12 @@
 // written straight to the output, any other goes through the step and a
 // piece, as in RunDriver; the output and the units consumed are those of
 // RunDriver with the same step.
+//
+// A PairRun lays an index's answers out for readers whose steps are short
+// and of mixed lengths, which a branch on each step's length would guess
+// wrong half the time: RunPairIndexedInRuns reads every unit of a block as
+// if a step began there and keeps what the steps that do begin there
+// write, with no branch on their lengths.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/conversion.h"
@@ -159,6 +166,8 @@ class PairIndex {
     }
 
   private:
+    friend class PairRun;
+
     template <class Decide>
     PairAnswer ThirdBlock(unsigned char first, unsigned char second, Decide& decide) {
         // Past the terminator there is no third unit; and a block number
@@ -184,12 +193,150 @@ class PairIndex {
     std::vector<std::uint8_t> consumed_ = std::vector<std::uint8_t>(256 * 256, 0);
 };
 
+class PairRun {
+  public:
+    // The units of a block; a run goes on block by block.
+    static constexpr int kBlockUnits = 16;
+
+    // The room a run needs past what it has written, for
+    // RunDriverWithFastRun.
+    static constexpr int kRunRoom = PairAnswer::kCodes * (kBlockUnits + 1);
+
+    // What becomes of the answers that write no codes, which may be steps
+    // that drop a character: taken, or left to the step, which records the
+    // character as foreign text.
+    enum class Silent { kTaken, kLeftToStep };
+
+    // Lays out the answers of `index`, once it is built.
+    void Build(const PairIndex& index, Silent silent = Silent::kTaken);
+
+    // Takes the decided steps from `position`, a block at a time, while a
+    // whole block starts before `end` (at most the input's length less one:
+    // each unit of a block is read with the two after it, the last of which
+    // may be the terminator) and its codes fit before `capacity` with room
+    // for a decided step's codes, as the step loop needs; stops at the first
+    // step the index leaves undecided. Returns where it stopped; `written` counts the codes
+    // it wrote. Units past the codes it wrote are left undefined.
+    int Advance(const unsigned char* input, int position, int end, unsigned char* output,
+                int& written, int capacity) const;
+    // Advance as the fast run of RunDriverWithFastRun<kRunRoom>: from `at`,
+    // with `available` units before the declared end and `room` for codes.
+    int Run(const unsigned char* at, int available, unsigned char* out, int room,
+            int& produced) const {
+        produced = 0;
+        // Past its pieces the driver's scratch room stays free.
+        return available > kBlockUnits
+                   ? Advance(at, 0, available - 1, out, produced, room - kRunRoom)
+                   : 0;
+    }
+
+  private:
+    // An answer in a word that the units still to skip in the current step
+    // shift: `step >> (4 * units to skip)` holds in its low four bits four
+    // times the units to skip after this one (12: stuck at an undecided
+    // step, for good), and from bit 16 on the codes written. An answer that
+    // the third unit decides is kByThird, with its block number in `codes`.
+    struct Entry {
+        unsigned char codes[PairAnswer::kCodes]{};
+        std::uint32_t step = kStuck;
+    };
+    static constexpr std::uint32_t kStuckNibble = 12;
+    static constexpr std::uint32_t kStuck = 0xC400u | kStuckNibble;
+    static constexpr std::uint32_t kByThird = 0xFFFFFFFFu;
+
+    static Entry EntryOf(const PairAnswer& answer, Silent silent);
+    // Where in the block at `position` the step that stuck starts.
+    int StuckStep(const unsigned char* input, int position) const;
+    const Entry& At(const unsigned char* input) const {
+        const PairIndex::Head head = head_[input[0]];
+        const Entry* entry = &answers_[head.base + (input[1] & head.mask)];
+        if (entry->step == kByThird) [[unlikely]] {
+            std::uint32_t block;
+            std::memcpy(&block, entry->codes, sizeof block);
+            entry = &thirds_[std::size_t(block) * 256 + input[2]];
+        }
+        return *entry;
+    }
+
+    std::array<PairIndex::Head, 256> head_{};
+    std::vector<Entry> answers_ = std::vector<Entry>(1);
+    std::vector<Entry> thirds_;
+};
+
+inline PairRun::Entry PairRun::EntryOf(const PairAnswer& answer, Silent silent) {
+    Entry entry;
+    if (answer.consumed == PairAnswer::kByThirdUnit) {
+        const std::uint32_t block = answer.thirdBlock;
+        std::memcpy(entry.codes, &block, sizeof block);
+        entry.step = kByThird;
+        return entry;
+    }
+    if (!answer.decided() || (answer.length == 0 && silent == Silent::kLeftToStep)) return entry;
+    std::memcpy(entry.codes, answer.codes, sizeof entry.codes);
+    // Skipping one unit of the step leaves none; skipping two, one.
+    entry.step = 0xC400u | (4u * (answer.consumed - 1u)) | (std::uint32_t(answer.length) << 16);
+    return entry;
+}
+
+inline void PairRun::Build(const PairIndex& index, Silent silent) {
+    head_ = index.head_;
+    answers_.clear();
+    thirds_.clear();
+    answers_.reserve(index.answers_.size());
+    thirds_.reserve(index.thirds_.size());
+    for (const PairAnswer& answer : index.answers_) answers_.push_back(EntryOf(answer, silent));
+    for (const PairAnswer& answer : index.thirds_) thirds_.push_back(EntryOf(answer, silent));
+}
+
+inline int PairRun::StuckStep(const unsigned char* input, int position) const {
+    // The block again, with a bit for each unit where a step starts: the
+    // last is the one that stuck. No branch on the steps' lengths here
+    // either, which a text of many undecided steps would guess wrong.
+    std::uint32_t skip = 0;
+    std::uint32_t starts = 0;
+    for (int i = 0; i < kBlockUnits; ++i) {
+        starts |= std::uint32_t(skip == 0) << i;
+        skip = (At(input + position + i).step >> skip) & 0xCu;
+    }
+    return position + std::bit_width(starts) - 1;
+}
+
+inline int PairRun::Advance(const unsigned char* input, int position, int end,
+                            unsigned char* output, int& written, int capacity) const {
+    if ((At(input + position).step & 0xF) == kStuckNibble) return position;
+    constexpr int kBlockRoom = PairAnswer::kCodes * (kBlockUnits + 1);
+    while (end - position >= kBlockUnits && capacity - written > kBlockRoom) {
+        // Every unit's codes are stored where the output stands; only a
+        // unit that starts a step moves it on, so the next one overwrites
+        // the others'.
+        std::uint32_t skip = 0;  // four times the units left of the current step
+        std::uint32_t at = static_cast<std::uint32_t>(written);
+        const unsigned char* unit = input + position;
+        for (const unsigned char* blockEnd = unit + kBlockUnits; unit != blockEnd; ++unit) {
+            const Entry& entry = At(unit);
+            std::memcpy(output + at, entry.codes, sizeof entry.codes);
+            const std::uint32_t shifted = entry.step >> skip;
+            skip = shifted & 0xCu;
+            at += shifted >> 16;
+        }
+        // Stuck, the output stood still from that step on.
+        written = static_cast<int>(at);
+        if (skip == kStuckNibble) return StuckStep(input, position);
+        position += kBlockUnits + static_cast<int>(skip / 4);
+    }
+    return position;
+}
+
+// The pair-indexed loop of a reader that has no PairRun.
+struct NoPairRun {};
+
 // RunDriver without foreign text, taking decided steps from `index` while
-// `shortcutOpen()` holds (a step that holds text back closes it).
-template <class Step, class Finish, class Gate>
-int RunPairIndexed(const PairIndex& index, const unsigned char* input, int length,
-                   unsigned char* output, int capacity, Step&& step, Finish&& finish,
-                   Gate&& shortcutOpen) {
+// `shortcutOpen()` holds (a step that holds text back closes it), and runs
+// of them from `run` where it is a PairRun.
+template <class Run, class Step, class Finish, class Gate>
+int RunPairIndexedInRuns(const PairIndex& index, const Run& run, const unsigned char* input,
+                         int length, unsigned char* output, int capacity, Step&& step,
+                         Finish&& finish, Gate&& shortcutOpen) {
     if (capacity <= 0) return 0;
     output[0] = 0;
     const int n = EffectiveLength(input, length);
@@ -197,6 +344,14 @@ int RunPairIndexed(const PairIndex& index, const unsigned char* input, int lengt
     int written = 0;
     Piece<unsigned char> piece;
     while (position < n) {
+        if constexpr (std::is_same_v<Run, PairRun>) {
+            if (n - position > PairRun::kBlockUnits && shortcutOpen()) {
+                position = run.Advance(input, position, n - 1, output, written, capacity);
+                if (position >= n) break;
+            }
+        } else {
+            (void)run;
+        }
         int decided = index.ConsumedAt(input + position);
         if (decided != 0 && written + PairAnswer::kCodes < capacity && shortcutOpen()) {
             const PairAnswer* answer = &index.At(input + position);
@@ -242,6 +397,14 @@ int RunPairIndexed(const PairIndex& index, const unsigned char* input, int lengt
     return position;
 }
 
+template <class Step, class Finish, class Gate>
+int RunPairIndexed(const PairIndex& index, const unsigned char* input, int length,
+                   unsigned char* output, int capacity, Step&& step, Finish&& finish,
+                   Gate&& shortcutOpen) {
+    return RunPairIndexedInRuns(index, NoPairRun{}, input, length, output, capacity, step, finish,
+                                shortcutOpen);
+}
+
 template <class Step>
 int RunPairIndexed(const PairIndex& index, const unsigned char* input, int length,
                    unsigned char* output, int capacity, Step&& step) {
@@ -266,6 +429,33 @@ void CheckPairIndexed(const char* where, const unsigned char* output, int consum
         }
     } else {
         (void)where, (void)output, (void)consumed, (void)capacity, (void)reference;
+    }
+}
+
+// Under kCheckLookups, compares a reading with foreign text kept (the
+// characters it recorded from `firstChar` on) with what reference(out,
+// foreign) writes, records and returns: the driver loop over the reference
+// step.
+template <class Reference>
+void CheckForeignReading(const char* where, const unsigned char* output, int consumed, int capacity,
+                         const ForeignText& foreign, std::size_t firstChar, Reference&& reference) {
+    if constexpr (kCheckLookups) {
+        std::vector<unsigned char> expected(capacity > 0 ? std::size_t(capacity) : 1, 0);
+        ForeignText expectedForeign;
+        const int expectedConsumed = reference(expected.data(), &expectedForeign);
+        bool same = expectedConsumed == consumed &&
+                    foreign.chars().size() == firstChar + expectedForeign.chars().size() &&
+                    (capacity <= 0 || std::basic_string_view<unsigned char>(expected.data()) ==
+                                          std::basic_string_view<unsigned char>(output));
+        for (std::size_t i = 0; same && i < expectedForeign.chars().size(); ++i) {
+            const ForeignChar& a = foreign.chars()[firstChar + i];
+            const ForeignChar& b = expectedForeign.chars()[i];
+            same = a.offset == b.offset && foreign.Text(a) == expectedForeign.Text(b);
+        }
+        if (!same) LookupMismatch(where);
+    } else {
+        (void)where, (void)output, (void)consumed, (void)capacity, (void)foreign, (void)firstChar;
+        (void)reference;
     }
 }
 

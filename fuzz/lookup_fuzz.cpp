@@ -30,14 +30,18 @@
 // - the pair-indexed loops of the ZAVUZORU, INSCRIPT, TVXKBD, ISO15919_ANSI
 //   and ISO15919 readers and of the normaliser, and the ANSI reader's runs
 //   of compiled steps, give what the driver loop over the reference step
-//   gives, with room and with too little;
+//   gives, with room and with too little; TVXKBD's also over the bytes
+//   mapped onto letter keys, and INSCRIPT's over those in each language;
+//   the keyboard readers' with foreign text kept too;
 // - the text read as TVXCODE goes through every compiled writer and its
 //   reference (the driver loop over the writer's step; for Braille the
 //   word step, under the options the first byte picks, and also over the
 //   bytes mapped onto letters, separators and a few signs), at a capacity
 //   that holds all and at one that cuts: the same text, the same bytes after
 //   it, the same codes consumed and quotation state; the writers to UTF-8
-//   give the UTF-8 of the reference.
+//   give the UTF-8 of the reference; the ANSI writer's runs give the text
+//   and the codes consumed of the driver loop over its reference step, also
+//   with a declared length that ends the text early.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -46,6 +50,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/conversion.h"
 #include "common/property_store.h"
 #include "common/tvxcode.h"
 #include "common/utf8.h"
@@ -114,6 +119,26 @@ void CheckWriter(const Writer& writer, const unsigned char* code, int capacity,
     TVX_FUZZ_CHECK(consumed == writer.WriteTextReference(code, -1, reference.data(), capacity),
                    context);
     TVX_FUZZ_CHECK(out == reference, context);
+}
+
+// The ANSI writer's runs against the driver loop over its reference step: up
+// to the terminator, as the runs may use the room after it as scratch, and
+// the byte after the room.
+void CheckGlyphWriter(const tvx::Tel_TvxCode_Glyph& glyph, const unsigned char* code, int length,
+                      int capacity, const std::string& context) {
+    std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+    std::vector<unsigned char> reference(out);
+    const int consumed = glyph.WriteText(code, length, out.data(), capacity);
+    const int referenceConsumed =
+        tvx::RunDriver(code, length, reference.data(), capacity,
+                       [&](const unsigned char* at, tvx::Piece<unsigned char>& piece) {
+                           return glyph.WritePieceReference(at, piece);
+                       });
+    TVX_FUZZ_CHECK(consumed == referenceConsumed, context);
+    TVX_FUZZ_CHECK(std::string(reinterpret_cast<const char*>(out.data())) ==
+                       std::string(reinterpret_cast<const char*>(reference.data())),
+                   context);
+    TVX_FUZZ_CHECK(out[std::size_t(capacity)] == 0xAA, context);
 }
 
 }  // namespace
@@ -277,8 +302,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TVX_FUZZ_CHECK(compiled.view() == reference.view() && kind == referenceKind, context);
     }
 
+    // The bytes mapped onto letter keys: most steps of the keyboard readers
+    // are then decided, long stretches of them, which they take in runs.
+    static constexpr char kLetterKeys[] = "kgcjtdnpbmyrlvshKGTDNLSaeiouAEIOURxfFd]^&# .";
+    const Narrow letters = [&keys] {
+        Narrow mapped;
+        for (unsigned char unit : keys) {
+            mapped.push_back(
+                static_cast<unsigned char>(kLetterKeys[unit % (sizeof kLetterKeys - 1)]));
+        }
+        return mapped;
+    }();
+
     // The pair-indexed loops, and the ANSI reader's runs of compiled steps,
-    // with room and with too little.
+    // with room and with too little; TVXKBD's also over the letters.
     const int room = 4 * static_cast<int>(keys.size()) + 8;
     // The ANSI reader also reads the glyphs the writer draws for the bytes
     // as TVXCODE: conjuncts with their markers and split vowel signs.
@@ -339,15 +376,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                          l, o, c);
             },
             context);
-        CheckText(
-            keys, capacity,
-            [&](const unsigned char* t, int l, unsigned char* o, int c) {
-                return module.tvxKbd.ReadText(t, l, o, c);
-            },
-            [&](const unsigned char* t, int l, unsigned char* o, int c) {
-                return module.tvxKbd.ReadTextReference(t, l, o, c);
-            },
-            context);
+        for (const Narrow* text : {&keys, &letters}) {
+            CheckText(
+                *text, capacity,
+                [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                    return module.tvxKbd.ReadText(t, l, o, c);
+                },
+                [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                    return module.tvxKbd.ReadTextReference(t, l, o, c);
+                },
+                context);
+            // With foreign text kept, the readers compare themselves with
+            // the driver loop over the reference step (the run-time check).
+            std::vector<unsigned char> kept(std::size_t(capacity) + 1, 0);
+            tvx::ForeignText foreign;
+            module.tvxKbd.ReadText(text->c_str(), -1, kept.data(), capacity, &foreign);
+            foreign.Clear();
+            module.inscript.ReadText(properties, text->c_str(), -1, kept.data(), capacity,
+                                     &foreign);
+        }
         CheckText(
             keys, capacity,
             [&](const unsigned char* t, int l, unsigned char* o, int c) {
@@ -375,6 +422,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 return module.iso15919.ReadTextReference(t, l, o, c);
             },
             context);
+    }
+
+    // INSCRIPT in each of its layout languages over the bytes as letter
+    // keys, with room and with too little.
+    using Language = tvx::Inscript_TvxCode::Language;
+    const std::pair<const char*, Language> languages[] = {{"TELUGU", Language::kPlain},
+                                                          {"MARATHI", Language::kMarathi},
+                                                          {"BENGALI", Language::kBengali},
+                                                          {"ASSAMESE", Language::kAssamese}};
+    for (const int capacity : {room, static_cast<int>(letters.size() / 2)}) {
+        for (const auto& [name, chosen] : languages) {
+            const Language language = chosen;  // a lambda cannot take a binding
+            tvx::PropertyStore layout;
+            layout.Set("TVX_KEY_LANGUAGE", name);
+            CheckText(
+                letters, capacity,
+                [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                    return module.inscript.ReadText(layout, t, l, o, c);
+                },
+                [&](const unsigned char* t, int l, unsigned char* o, int c) {
+                    return module.inscript.ReadTextReference(language, t, l, o, c);
+                },
+                context);
+        }
     }
 
     const auto* glyphs = reinterpret_cast<const unsigned char*>(code.narrow.c_str());
@@ -430,6 +501,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CheckWriter<char16_t>(module.unicode, glyphs, capacity, context);
         CheckWriter<unsigned char>(module.zavuzoru, glyphs, capacity, context);
+        for (const int length : {-1, codes / 2}) {
+            CheckGlyphWriter(module.glyph, glyphs, length, capacity, context);
+        }
         tvx::PropertyStore options;
         const unsigned pick = bytes.empty() ? 0u : static_cast<unsigned char>(bytes[0]);
         if (pick & 1) options.Set("TVX_KEY_BRL_NEMETH", "TRUE");

@@ -828,6 +828,79 @@ TEST(CompiledLookup, AnsiWriterStepsMatchTheReference) {
     }
 }
 
+// The writer's whole-text run against the driver loop over the reference
+// step, with the room it is given; the run may leave scratch bytes after the
+// terminator, so the outputs are compared up to it.
+void CheckAnsiWrite(const std::basic_string<unsigned char>& code, int length, int capacity) {
+    const Tel_TvxCode_Glyph& glyph = Module().glyph;
+    std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
+    std::vector<unsigned char> reference(out);
+    const int consumed = glyph.WriteText(code.c_str(), length, out.data(), capacity);
+    const int referenceConsumed =
+        RunDriver(code.c_str(), length, reference.data(), capacity,
+                  [&](const unsigned char* at, Piece<unsigned char>& piece) {
+                      return glyph.WritePieceReference(at, piece);
+                  });
+    ASSERT_EQ(consumed, referenceConsumed) << "length " << length << ", capacity " << capacity;
+    if (capacity > 0) {
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(out.data())),
+                  std::string(reinterpret_cast<const char*>(reference.data())))
+            << "length " << length << ", capacity " << capacity;
+    }
+    ASSERT_EQ(out[std::size_t(capacity)], 0xAA);
+}
+
+// Every head with every vowel or none and every vattu the tables hold, two
+// vattus of a set that covers the shaping rules (TA before the AI prefix,
+// RA after a vattu, the two-code vattus) and longer runs of them, before
+// each kind of code that may follow a cluster: one step at a time, and the
+// same clusters one after another in whole-text runs that the room cuts.
+TEST(CompiledLookup, AnsiWriterClustersMatchTheReference) {
+    std::vector<std::basic_string<unsigned char>> heads = {{KA, SSA}, {CA, NUKTA}, {JA, NUKTA}};
+    std::vector<std::basic_string<unsigned char>> vattus = {{}, {CA, NUKTA}, {JA, NUKTA}};
+    for (unsigned c = KA; c <= HA; ++c) {
+        heads.push_back({static_cast<unsigned char>(c)});
+        vattus.push_back({static_cast<unsigned char>(c)});
+    }
+    const std::basic_string<unsigned char> shaping[] = {{TA}, {RA}, {YA}, {KA}, {SSA}, {CA, NUKTA}};
+    for (const auto& first : shaping) {
+        for (const auto& second : shaping) {
+            vattus.push_back(first + second);
+            for (const unsigned char third : {TA, RA, YA}) {
+                vattus.push_back(first + second + third);
+                for (const unsigned char fourth : {RA, VA})
+                    vattus.push_back(first + second + third + fourth);
+            }
+        }
+    }
+    std::vector<unsigned char> vowels = {0};
+    for (unsigned v = A; v <= AU; ++v) vowels.push_back(static_cast<unsigned char>(v));
+    const std::basic_string<unsigned char> followers[] = {
+        {}, {SPACE}, {ACCENT_1}, {NUKTA}, {KA, A}, {A}, {'\n'}, {JOINER}, {ACCENT_7, ACCENT_2},
+    };
+    std::basic_string<unsigned char> text;
+    for (const auto& head : heads) {
+        for (const auto& vattu : vattus) {
+            for (unsigned char vowel : vowels) {
+                std::basic_string<unsigned char> cluster = head + vattu;
+                if (vowel) cluster.push_back(vowel);
+                for (const auto& after : followers) CheckWriterStep((cluster + after).c_str());
+                text += cluster;
+                text += followers[text.size() % std::size(followers)];
+            }
+            if (::testing::Test::HasFailure()) FAIL() << ::testing::PrintToString(head + vattu);
+        }
+    }
+    CheckAnsiWrite(text, -1, static_cast<int>(text.size()) * 4 + 16);
+    const std::basic_string<unsigned char> start = text.substr(0, 400);
+    for (int capacity = 0; capacity < 900 && !::testing::Test::HasFailure(); ++capacity) {
+        CheckAnsiWrite(start, -1, capacity);
+    }
+    for (int length = 0; length < 120 && !::testing::Test::HasFailure(); ++length) {
+        CheckAnsiWrite(text.substr(1000, 200), length, 600);
+    }
+}
+
 // The converter's whole-text runs against the driver loop over the reference
 // steps: every capacity of a short text, foreign text kept, and the
 // hunspell-te words. The fast runs may leave scratch bytes after the
@@ -868,22 +941,8 @@ void CheckAnsiRead(const Bytes& glyphs, int length, int capacity) {
 }
 
 TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriver) {
-    const Tel_TvxCode_Glyph& glyph = Module().glyph;
     auto checkRead = [](const Bytes& glyphs, int length, int capacity) {
         CheckAnsiRead(glyphs, length, capacity);
-    };
-    auto checkWrite = [&](const Bytes& code, int length, int capacity) {
-        std::vector<unsigned char> out(std::size_t(capacity) + 1, 0xAA);
-        std::vector<unsigned char> reference(out);
-        const int consumed = glyph.WriteText(code.c_str(), length, out.data(), capacity);
-        const int referenceConsumed =
-            RunDriver(code.c_str(), length, reference.data(), capacity,
-                      [&](const unsigned char* at, Piece<unsigned char>& piece) {
-                          return glyph.WritePieceReference(at, piece);
-                      });
-        ASSERT_EQ(consumed, referenceConsumed) << "capacity " << capacity;
-        ASSERT_EQ(TextOf(out, capacity), TextOf(reference, capacity)) << "capacity " << capacity;
-        ASSERT_EQ(out[std::size_t(capacity)], 0xAA);
     };
     const Bytes& glyphs = HunspellIn(tvx_didazo::Format::Ansi);
     const Bytes& code = HunspellIn(tvx_didazo::Format::TvxCode);
@@ -895,15 +954,15 @@ TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriver) {
         code.substr(0, 120) + Bytes{KA, ACCENT_1, TA, YA, VOCALIC_R, '\n', 0xF0, KA, SSA, AI};
     for (int capacity = 0; capacity < 220; ++capacity) {
         checkRead(shortGlyphs, -1, capacity);
-        checkWrite(shortCode, -1, capacity);
+        CheckAnsiWrite(shortCode, -1, capacity);
     }
     for (int length = 0; length < 140; ++length) {
         checkRead(shortGlyphs, length, 400);
-        checkWrite(shortCode, length, 400);
+        CheckAnsiWrite(shortCode, length, 400);
     }
     const int size = static_cast<int>(glyphs.size() + code.size()) * 4 + 16;
     checkRead(glyphs, -1, size);
-    checkWrite(code, -1, size);
+    CheckAnsiWrite(code, -1, size);
 }
 
 // The reader's run takes several pieces in one step and reads on after a
@@ -1381,6 +1440,107 @@ TEST(CompiledLookup, KeyboardReaderStepsMatchTheReference) {
             << "at " << at;
         ASSERT_EQ(compiled.view(), reference.view()) << "at " << at;
         ASSERT_EQ(kind, referenceKind) << "at " << at;
+    }
+}
+
+// The keyboard readers' runs of pair answers, which only texts longer than
+// a block reach, against the driver loop over the reference step: every
+// pair of the keys' units, and each before the units that a third decides,
+// each starting a step of its own (after a space); random strings of those
+// units, with room (the first hundred also with every capacity below it);
+// the dictionary's romanised text; all of it with foreign text kept too;
+// and the romanised text in every layout language of INSCRIPT.
+// The same with foreign text kept: the dropped characters recorded where
+// the driver loop over the reference step records them, at a room that
+// holds all and at one that cuts.
+void CheckKeyboardReadersKeepingForeign(const Narrow& text) {
+    const tvx_telapai& module = Module();
+    const PropertyStore plain;
+    using Keys = std::function<int(unsigned char*, int, ForeignText*)>;
+    const std::pair<Keys, Keys> readers[] = {
+        {[&](unsigned char* o, int c, ForeignText* f) {
+             return module.tvxKbd.ReadText(text.c_str(), -1, o, c, f);
+         },
+         [&](unsigned char* o, int c, ForeignText* f) {
+             return module.tvxKbd.ReadTextReference(text.c_str(), -1, o, c, f);
+         }},
+        {[&](unsigned char* o, int c, ForeignText* f) {
+             return module.inscript.ReadText(plain, text.c_str(), -1, o, c, f);
+         },
+         [&](unsigned char* o, int c, ForeignText* f) {
+             return module.inscript.ReadTextReference(Inscript_TvxCode::Language::kPlain,
+                                                      text.c_str(), -1, o, c, f);
+         }},
+    };
+    const int room = 4 * static_cast<int>(text.size()) + 8;
+    for (const auto& [read, reference] : readers) {
+        for (const int capacity : {room, static_cast<int>(text.size()) / 2 + 1}) {
+            const auto reading = [capacity](const Keys& how) {
+                std::vector<unsigned char> out(std::size_t(capacity) + 1, 0);
+                ForeignText foreign;
+                const int consumed = how(out.data(), capacity, &foreign);
+                return Collect(out, consumed, &foreign);
+            };
+            ASSERT_EQ(reading(read), reading(reference)) << "capacity " << capacity;
+        }
+    }
+}
+
+TEST(CompiledLookup, KeyboardReaderRunsMatchTheReference) {
+    std::vector<NarrowReader> readers;
+    for (NarrowReader& reader : NarrowReaders()) {
+        const std::string name = reader.name;
+        if (name == "INSCRIPT" || name == "TVXKBD") readers.push_back(std::move(reader));
+    }
+    ASSERT_EQ(readers.size(), 2u);
+    std::mt19937 random(20261224);
+    for (const NarrowReader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        std::set<unsigned char> unitSet = {' ', '\n', '\t', 0x01, 0x80, 0xC1, 0xFF, 'A', 'z'};
+        reader.eachKey([&](const Narrow& key) { unitSet.insert(key.begin(), key.end()); });
+        const std::vector<unsigned char> units(unitSet.begin(), unitSet.end());
+        const Narrow thirds = {'d', 'f', 'F', ']', 'x', 'a', 'e', ' ', '\n', '\t', 0xC1};
+        for (unsigned char first : units) {
+            Narrow text;
+            for (unsigned char second : units) {
+                for (unsigned char third : thirds) text += {' ', first, second, third};
+            }
+            CheckReaderText(text, reader.read, reader.reference, false);
+            CheckReaderText(text.substr(1), reader.read, reader.reference, false);
+            CheckKeyboardReadersKeepingForeign(text);
+            if (::testing::Test::HasFailure()) return;
+        }
+        for (int i = 0; i < 4000 && !::testing::Test::HasFailure(); ++i) {
+            const Narrow text = RandomString(random, units, 200);
+            CheckReaderText(text, reader.read, reader.reference, i < 100);
+            if (i % 4 == 0) CheckKeyboardReadersKeepingForeign(text);
+        }
+    }
+    const std::u16string words = Joined(test::LoadHunspellWords());
+    ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
+    const Narrow keys = AsNarrow(tvx_didazo::ConvertToNarrow(tvx_didazo::Format::Unicode, words,
+                                                             tvx_didazo::Format::Zavuzoru));
+    CheckKeyboardReadersKeepingForeign(keys);
+    const Inscript_TvxCode& inscript = Module().inscript;
+    using Language = Inscript_TvxCode::Language;
+    const std::pair<const char*, Language> languages[] = {{"", Language::kPlain},
+                                                          {"TELUGU", Language::kPlain},
+                                                          {"marathi", Language::kMarathi},
+                                                          {"BENGALI", Language::kBengali},
+                                                          {"ASSAMESE", Language::kAssamese}};
+    for (const auto& [name, chosen] : languages) {
+        SCOPED_TRACE(name);
+        const Language language = chosen;  // a lambda cannot take a binding
+        PropertyStore properties;
+        if (*name) properties.Set("TVX_KEY_LANGUAGE", name);
+        const auto read = [&](const unsigned char* t, int l, unsigned char* o, int c) {
+            return inscript.ReadText(properties, t, l, o, c);
+        };
+        const auto reference = [&](const unsigned char* t, int l, unsigned char* o, int c) {
+            return inscript.ReadTextReference(language, t, l, o, c);
+        };
+        CheckReaderText(keys, read, reference, false);
+        CheckReaderText(keys.substr(0, 200), read, reference, true);
     }
 }
 

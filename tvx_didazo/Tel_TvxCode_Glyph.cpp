@@ -1,6 +1,7 @@
 #include "tvx_didazo/Tel_TvxCode_Glyph.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -1467,134 +1468,442 @@ class TwoCodeIndex {
 
 }  // namespace
 
-// The writer's tables: what each first code starts, the glyphs of the
-// one-code vowels and symbols, and every cluster head's syllables by vowel.
+// The writer's tables. One step draws a one-code vowel, symbol or control
+// code, or a cluster of a head, up to three vattus and at most one vowel.
+// How many codes the unit takes, which cell draws it and whether the step
+// may take it come out of one table word for the two codes after the first
+// (of words for each code after the head, for two vattus or more), not out
+// of branches: syllable length and conjuncts change from one syllable to
+// the next in running text, and the next step starts where this one ends.
 struct Tel_TvxCode_Glyph::CompiledWriter {
-    enum Start : std::uint8_t { kByReference = 0, kVowel, kCluster, kSymbol };
-    static constexpr std::uint8_t kNoVowel = 0xFF;
+    // The codes a step reads after the first: vattus, the vowel and the code
+    // after the unit. Place k is the code k after the first.
+    static constexpr int kPlaces = 5;
+    static constexpr int kReadAhead = kPlaces + 1;
+    // A cluster of more vattus goes to the reference.
+    static constexpr int kMaxVattus = 3;
 
-    struct Head {
-        unsigned char first = 0;  // the head's first code, which the shaping rules test
-        std::uint8_t length = 0;  // codes of the head
+    // The bits of a place's word: one bit per place for each mark, from the
+    // mark's shift on.
+    static constexpr int kVattuShift = 0;  // places 1-4: a vattu of one code and glyph
+    static constexpr int kVowelShift = 8;  // places 1-5: a vowel of one code
+    // Places 1-5: the step may not end its unit before this code (an
+    // accent, the second code of a two-code vattu, a vattu it does not draw).
+    static constexpr int kEndShift = 16;
+    // Place 1: the code makes a two-code head with some first code, or is a
+    // control code; the first codes that care keep the bit.
+    static constexpr int kRefusedAfterFirst = 24;
+    static constexpr int kColumnShift = 28;  // places 1-5: four bits, the vowel's column
+    static constexpr int kOffsetShift = 48;  // place 1: sixteen bits, the cells of its vattu kind
+    static constexpr std::uint64_t kVattuBits = 0xF;
+
+    // What a unit's first code starts: the bits of the place words it keeps
+    // (a one-code unit keeps only what sends the piece to the reference) and
+    // its row of cells.
+    struct Start {
+        std::uint64_t keep = 0;
+        std::uint32_t cellRow = 0;
     };
-    struct Vattu {
-        ShortText glyphs;
-        std::uint8_t length = 0;  // codes of the consonant
-        bool ra = false;          // RA, which joins a vattu before it
+    // A unit's glyphs before and after its vattus: the syllable, and the
+    // marker and split of the vowel sign that the vattus bring.
+    struct alignas(16) Cell {
+        unsigned char before[8] = {};
+        unsigned char after[4] = {};
+        std::uint8_t beforeLength = 0;
+        std::uint8_t afterLength = 0;
+        std::uint8_t byReference = 1;  // a unit the tables do not answer in full
     };
-    struct Syllable {
-        ShortText glyphs;
-        bool byReference = true;  // a key the tables do not answer in full
+    // A vattu code's glyphs as the first vattu, and after another one (the
+    // other's closing FE and its own glyph, or RA's joining form).
+    struct VattuGlyphs {
+        unsigned char first = 0;
+        unsigned char next[2] = {};
+        std::uint8_t nextLength = 0;
     };
+    // The cells of a unit: without vattus, with them (the first not TA),
+    // with them from TA.
+    enum Kind : int { kNoVattu, kVattus, kVattusFromTa, kKinds };
+
+    // The common clusters, of at most one vattu, and the one-code units are
+    // drawn from one word for the two codes after the first: the codes the
+    // unit takes after the first, its cell, and whether the step may take
+    // it. Its bits:
+    static constexpr std::uint32_t kPairLength = 3;        // codes taken after the first
+    static constexpr std::uint32_t kPairVattu = 4;         // the first of them is a vattu
+    static constexpr std::uint32_t kPairLong = 8;          // two vattus: the place words decide
+    static constexpr std::uint32_t kPairAfterFirst = 16;   // as kRefusedAfterFirst
+    static constexpr std::uint32_t kPairEndsFirst = 32;    // a unit of one code may not end here
+    static constexpr std::uint32_t kPairEndsSecond = 64;   // a unit of two codes may not end here
+    static constexpr std::uint32_t kPairCheckThird = 128;  // a unit of three: see endsUnit
+    static constexpr int kPairCellShift = 8;               // the cell's kind and column
 
     std::array<Start, 256> start{};
-    std::array<ShortText, 256> single{};        // a vowel's or a symbol's glyphs
-    std::array<std::uint8_t, 256> vowelSlot{};  // the syllable column, or kNoVowel
-    int slots = 0;                              // vowels, then one for no vowel
-    TwoCodeIndex heads;
-    TwoCodeIndex vattuIndex;
-    std::vector<Head> headRows;       // by head entry
-    std::vector<Vattu> vattuRows;     // by vattu entry
-    std::vector<Syllable> syllables;  // head entry * slots + slot
-    // The head entry of a code that is a head of one code before any vowel
-    // (0: none): one consonant and its vowel, the commonest cluster, is
-    // drawn from two reads.
-    std::array<std::uint16_t, 256> headBeforeVowel{};
+    // By the two codes after the unit's first as one 16-bit unit, read in
+    // the machine's byte order.
+    std::array<std::uint16_t, 1 << 16> pairs{};
+    // The bits of the pair words that a unit's first code keeps, apart from
+    // Start so that the step reads them with one indexed load.
+    std::array<std::uint16_t, 256> pairKeep{};
+    std::array<std::uint8_t, 256> endsUnit{};  // kPairCheckThird: a unit may not end before it
+    std::array<std::array<std::uint64_t, 256>, kPlaces> places{};
+    std::array<VattuGlyphs, 256> vattus{};
+    std::uint32_t columns = 0;
+    std::vector<Cell> cells;  // cellRow + kind * columns + column
+
+    // One piece from at least kReadAhead readable codes, as WriteFast: from
+    // the pair words, or from the place words for a cluster of two vattus
+    // or more.
+    int Step(const unsigned char* code, unsigned char* out, int& produced) const;
+    int StepLong(const unsigned char* code, unsigned char* out, int& produced) const;
 };
 
-std::unique_ptr<const Tel_TvxCode_Glyph::CompiledWriter> Tel_TvxCode_Glyph::CompileWriter() const {
-    auto compiled = std::make_unique<CompiledWriter>();
-    CompiledWriter& w = *compiled;
-    if (!w.heads.Build(deadConsonants_) || !w.vattuIndex.Build(vattus_)) return nullptr;
+// The bit of a mark at a place (from 1).
+constexpr std::uint64_t PlaceBit(int shift, int place) {
+    return std::uint64_t{1} << (shift + place - 1);
+}
 
-    // The vowel and symbol tables must answer from the first code alone.
+inline int Tel_TvxCode_Glyph::CompiledWriter::Step(const unsigned char* code, unsigned char* out,
+                                                   int& produced) const {
+    const Start& head = start[code[0]];
+    std::uint16_t twoCodes;
+    std::memcpy(&twoCodes, code + 1, sizeof twoCodes);
+    const std::uint32_t pair = pairs[twoCodes] & pairKeep[code[0]];
+    if (pair & kPairLong) return StepLong(code, out, produced);
+    const int consumed = 1 + static_cast<int>(pair & kPairLength);
+    const Cell& cell = cells[head.cellRow + (pair >> kPairCellShift)];
+    const std::uint32_t refused = (pair & (kPairAfterFirst | kPairEndsFirst | kPairEndsSecond)) |
+                                  (pair & endsUnit[code[3]]) | cell.byReference;
+    if (refused) return 0;
+    unsigned char* to = out;
+    std::memcpy(to, cell.before, sizeof cell.before);
+    to += cell.beforeLength;
+    *to = vattus[code[1]].first;
+    to += (pair / kPairVattu) & 1u;
+    std::memcpy(to, cell.after, sizeof cell.after);
+    to += cell.afterLength;
+    produced = static_cast<int>(to - out);
+    return consumed;
+}
+
+int Tel_TvxCode_Glyph::CompiledWriter::StepLong(const unsigned char* code, unsigned char* out,
+                                                int& produced) const {
+    const Start& head = start[code[0]];
+    const std::uint64_t bits = (places[0][code[1]] | places[1][code[2]] | places[2][code[3]] |
+                                places[3][code[4]] | places[4][code[5]]) &
+                               head.keep;
+    // A cluster takes the vattus before the first code that is not one, and
+    // the vowel after them.
+    const int vattuCount = std::countr_one(static_cast<unsigned>(bits & kVattuBits));
+    const int vowelTaken = static_cast<int>((bits >> (kVowelShift + vattuCount)) & 1u);
+    const int consumed = 1 + vattuCount + vowelTaken;
+    const auto column = static_cast<std::uint32_t>(bits >> (kColumnShift + 4 * vattuCount)) & 0xFu;
+    const Cell& cell =
+        cells[head.cellRow + static_cast<std::uint32_t>(bits >> kOffsetShift) + column];
+    const std::uint64_t refused =
+        ((bits >> (kEndShift - 1 + consumed)) | (bits >> kRefusedAfterFirst) |
+         static_cast<std::uint64_t>(vattuCount / (kMaxVattus + 1))) &
+        1u;
+    if (refused | cell.byReference) return 0;
+
+    // Fixed-size copies, each advanced over what it holds.
+    unsigned char* to = out;
+    std::memcpy(to, cell.before, sizeof cell.before);
+    to += cell.beforeLength;
+    *to = vattus[code[1]].first;
+    to += bits & 1u;
+    if (vattuCount > 1) {
+        for (int place = 2; place <= vattuCount; ++place) {
+            const VattuGlyphs& next = vattus[code[place]];
+            std::memcpy(to, next.next, sizeof next.next);
+            to += next.nextLength;
+        }
+    }
+    std::memcpy(to, cell.after, sizeof cell.after);
+    to += cell.afterLength;
+    produced = static_cast<int>(to - out);
+    return consumed;
+}
+
+std::unique_ptr<const Tel_TvxCode_Glyph::CompiledWriter> Tel_TvxCode_Glyph::CompileWriter() const {
+    using W = CompiledWriter;
+    auto compiled = std::make_unique<W>();
+    W& w = *compiled;
+    TwoCodeIndex heads;
+    TwoCodeIndex vattuIndex;
+    if (!heads.Build(deadConsonants_) || !vattuIndex.Build(vattus_)) return nullptr;
+
+    // The second codes of the two-code heads and vattus; a head's first code
+    // before one of them is left to the reference.
+    std::array<bool, 256> headSecond{};
+    std::array<bool, 256> vattuSecond{};
+    std::array<bool, 256> beginsPair{};
+    deadConsonants_.ForEachForward([&](ByteView key, ByteView) {
+        if (key.size() != 2) return;
+        headSecond[key[1]] = true;
+        beginsPair[key[0]] = true;
+    });
+    vattus_.ForEachForward([&](ByteView key, ByteView) {
+        if (key.size() == 2) vattuSecond[key[1]] = true;
+    });
+    // The row a code gives before any code but those second codes; 0 when
+    // there is none or it depends on what follows.
+    auto oneCodeRow = [](const TwoCodeIndex& index, unsigned char code,
+                         const std::array<bool, 256>& second) {
+        const std::uint16_t entry = index.Find(Terminated(code, 0).units);
+        for (int next = 1; next < 256; ++next) {
+            if (second[std::size_t(next)]) continue;
+            if (index.Find(Terminated(code, static_cast<unsigned char>(next)).units) != entry) {
+                return std::uint16_t{0};
+            }
+        }
+        return entry;
+    };
+    auto anyRow = [](const TwoCodeIndex& index, unsigned char code) {
+        for (int next = 0; next < 256; ++next) {
+            if (index.Find(Terminated(code, static_cast<unsigned char>(next)).units)) return true;
+        }
+        return false;
+    };
+
+    // Units of one code, in WriteUnit's order: the vowels, then (after the
+    // cluster heads) the symbols, then the control codes.
+    struct Single {
+        unsigned char code;
+        ShortText glyphs;
+    };
+    std::vector<Single> singles;
+    auto isSingle = [&singles](unsigned char code) {
+        return std::any_of(singles.begin(), singles.end(),
+                           [code](const Single& single) { return single.code == code; });
+    };
     bool oneCode = true;
-    auto singles = [&](const CConversionByte2Byte& table, CompiledWriter::Start start) {
+    auto addSingles = [&](const CConversionByte2Byte& table) {
         table.ForEachForward([&](ByteView key, ByteView) {
             if (key.size() != 1) {
                 oneCode = false;
                 return;
             }
-            if (w.start[key[0]] != CompiledWriter::kByReference) return;
-            w.start[key[0]] = start;
-            if (!w.single[key[0]].Assign(TargetText(table.FindForward(Terminated(key).units)))) {
+            const unsigned char code = key[0];
+            if (code == 0 || isSingle(code) || anyRow(heads, code)) return;
+            Single single{code, {}};
+            if (!single.glyphs.Assign(TargetText(table.FindForward(Terminated(key).units)))) {
                 oneCode = false;
             }
+            singles.push_back(single);
         });
     };
-    singles(independentVowels_, CompiledWriter::kVowel);
+    addSingles(independentVowels_);
     if (!oneCode) return nullptr;
-    w.vowelSlot.fill(CompiledWriter::kNoVowel);
+    // Column 0 is no vowel.
+    std::vector<unsigned char> vowelOfColumn{0};
+    std::array<std::uint8_t, 256> column{};
+    for (const Single& single : singles) {
+        column[single.code] = static_cast<std::uint8_t>(vowelOfColumn.size());
+        vowelOfColumn.push_back(single.code);
+    }
+    if (vowelOfColumn.size() > 16) return nullptr;  // a column has four bits
+    w.columns = static_cast<std::uint32_t>(vowelOfColumn.size());
+    addSingles(symbols_);
+    if (!oneCode) return nullptr;
+    for (unsigned char code = 1; code < kFirstPrintable; ++code) {
+        if (isSingle(code) || anyRow(heads, code)) continue;
+        Single single{code, {}};
+        single.glyphs.Assign(ByteView(&code, 1));
+        singles.push_back(single);
+    }
+
+    // The vattus: one code and one glyph, whatever follows but a second code.
+    std::array<bool, 256> oneCodeVattu{};
+    std::array<bool, 256> otherVattu{};
+    for (int code = 1; code < 256; ++code) {
+        const auto consonant = static_cast<unsigned char>(code);
+        if (!anyRow(vattuIndex, consonant) || column[consonant]) continue;
+        const std::uint16_t entry = oneCodeRow(vattuIndex, consonant, vattuSecond);
+        const ByteView glyph = entry ? TargetText(vattuIndex.rows()[entry]) : ByteView();
+        if (glyph.size() != 1) {
+            otherVattu[consonant] = true;
+            continue;
+        }
+        oneCodeVattu[consonant] = true;
+        W::VattuGlyphs& vattu = w.vattus[consonant];
+        vattu.first = glyph[0];
+        if (consonant == RA) {
+            vattu.next[0] = kRaVattuAfterVattu;
+            vattu.nextLength = 1;
+        } else {
+            vattu.next[0] = kMarkerFE;
+            vattu.next[1] = glyph[0];
+            vattu.nextLength = 2;
+        }
+    }
+
+    // A second code of a two-code vattu must end the vattus, so that the
+    // step sees it right after the unit.
     for (int code = 0; code < 256; ++code) {
-        if (w.start[code] == CompiledWriter::kVowel) {
-            w.vowelSlot[code] = static_cast<std::uint8_t>(w.slots++);
-        }
-    }
-    // After the vowels, a code with a head row starts a cluster.
-    for (int code = 1; code < 256; ++code) {
-        const unsigned char input[] = {static_cast<unsigned char>(code), 0};
-        if (w.start[code] == CompiledWriter::kByReference && w.heads.Find(input) != 0) {
-            w.start[code] = CompiledWriter::kCluster;
-        }
-    }
-    // A cluster code whose second code makes no head goes to the reference,
-    // which also tries the symbols then.
-    singles(symbols_, CompiledWriter::kSymbol);
-    if (!oneCode) return nullptr;
-
-    for (const SConversionByte2Byte* row : w.vattuIndex.rows()) {
-        CompiledWriter::Vattu vattu;
-        if (row) {
-            const ByteView consonant = SourceText(row);
-            vattu.length = static_cast<std::uint8_t>(row->fromLength);
-            vattu.ra = consonant.size() == 1 && consonant[0] == RA;
-            if (!vattu.glyphs.Assign(TargetText(row))) return nullptr;
-        }
-        w.vattuRows.push_back(vattu);
+        const auto c = static_cast<unsigned char>(code);
+        if (vattuSecond[c] && (oneCodeVattu[c] || column[c])) return nullptr;
     }
 
-    for (int code = 1; code < 256; ++code) {
-        std::uint16_t entry = 0;
-        for (int vowel = 1; vowel < 256; ++vowel) {
-            if (w.vowelSlot[vowel] == CompiledWriter::kNoVowel) continue;
-            const unsigned char input[] = {static_cast<unsigned char>(code),
-                                           static_cast<unsigned char>(vowel), 0};
-            const std::uint16_t found = w.heads.Find(input);
-            const SConversionByte2Byte* row = w.heads.rows()[found];
-            if (found == 0 || row->fromLength != 1 || (entry != 0 && found != entry)) {
-                entry = 0;
-                break;
+    // Rows of cells: the heads by their index entry, then the singles; in a
+    // row, the columns of each kind.
+    const auto headEntries = static_cast<std::uint32_t>(heads.rows().size());
+    const std::uint32_t rowSize = W::kKinds * w.columns;
+    const std::uint32_t kindOffset[W::kKinds] = {0, w.columns, 2 * w.columns};
+    w.cells.assign(std::size_t(headEntries + static_cast<std::uint32_t>(singles.size())) * rowSize,
+                   {});
+    auto cellOf = [&](int kind, std::uint32_t entry, std::uint32_t col) -> W::Cell& {
+        return w.cells[entry * rowSize + kindOffset[kind] + col];
+    };
+    auto endsUnit = [&](unsigned char code) {
+        return IsAccentCode(code) || vattuSecond[code] || otherVattu[code];
+    };
+
+    // Each code's word at each place.
+    for (int place = 1; place <= W::kPlaces; ++place) {
+        for (int code = 0; code < 256; ++code) {
+            const auto c = static_cast<unsigned char>(code);
+            std::uint64_t bits = 0;
+            if (place <= 4 && oneCodeVattu[c]) bits |= PlaceBit(W::kVattuShift, place);
+            if (column[c]) {
+                bits |= PlaceBit(W::kVowelShift, place);
+                bits |= std::uint64_t{column[c]} << (W::kColumnShift + 4 * (place - 1));
             }
-            entry = found;
-        }
-        w.headBeforeVowel[code] = entry;
-    }
-    const int columns = w.slots + 1;
-    for (const SConversionByte2Byte* row : w.heads.rows()) {
-        CompiledWriter::Head head;
-        const ByteView headKey = SourceText(row);
-        head.first = headKey.empty() ? 0 : headKey[0];
-        head.length = static_cast<std::uint8_t>(row ? row->fromLength : 0);
-        w.headRows.push_back(head);
-        for (int slot = 0; slot < columns; ++slot) {
-            CompiledWriter::Syllable syllable;
-            unsigned char vowel = 0;
-            for (int code = 0; code < 256 && slot < w.slots; ++code) {
-                if (w.vowelSlot[code] == slot) vowel = static_cast<unsigned char>(code);
-            }
-            if (row && !headKey.empty()) {
-                Terminated key(headKey);
-                int keyLength = static_cast<int>(headKey.size());
-                if (vowel) key.units[keyLength++] = vowel;
-                key.units[keyLength] = 0;
-                const SConversionByte2Byte* found =
-                    vowel ? FindSyllable(key.units) : deadConsonants_.FindForward(key.units);
-                if (found && found->fromLength == keyLength &&
-                    syllable.glyphs.Assign(TargetText(found))) {
-                    syllable.byReference = false;
+            if (endsUnit(c)) bits |= PlaceBit(W::kEndShift, place);
+            if (place == 1) {
+                if (headSecond[c] || (code != 0 && code < int(kFirstPrintable))) {
+                    bits |= std::uint64_t{1} << W::kRefusedAfterFirst;
+                }
+                if (oneCodeVattu[c]) {
+                    const int kind = w.vattus[c].first == kTaVattu ? W::kVattusFromTa : W::kVattus;
+                    bits |= std::uint64_t{kindOffset[kind]} << W::kOffsetShift;
                 }
             }
-            w.syllables.push_back(syllable);
+            w.places[std::size_t(place - 1)][c] = bits;
+        }
+    }
+
+    constexpr std::uint64_t refusedAfterFirst = std::uint64_t{1} << W::kRefusedAfterFirst;
+    for (std::size_t i = 0; i < singles.size(); ++i) {
+        const Single& single = singles[i];
+        const auto entry = headEntries + static_cast<std::uint32_t>(i);
+        W::Start& start = w.start[single.code];
+        start.cellRow = entry * rowSize;
+        start.keep = PlaceBit(W::kEndShift, 1);
+        w.pairKeep[single.code] = W::kPairEndsFirst;
+        if (single.code < kFirstPrintable || beginsPair[single.code]) {
+            start.keep |= refusedAfterFirst;
+            w.pairKeep[single.code] |= W::kPairAfterFirst;
+        }
+        W::Cell& cell = cellOf(W::kNoVattu, entry, 0);
+        std::memcpy(cell.before, single.glyphs.units, single.glyphs.length);
+        cell.beforeLength = single.glyphs.length;
+        cell.byReference = 0;
+    }
+    for (int code = 1; code < 256; ++code) {
+        const auto head = static_cast<unsigned char>(code);
+        if (w.start[head].cellRow || !anyRow(heads, head)) continue;
+        W::Start& start = w.start[head];
+        start.cellRow = std::uint32_t{oneCodeRow(heads, head, headSecond)} * rowSize;
+        start.keep = ~std::uint64_t{0};
+        w.pairKeep[head] = 0xFFFF;
+        if (!beginsPair[head]) {
+            start.keep &= ~refusedAfterFirst;
+            w.pairKeep[head] &= static_cast<std::uint16_t>(~W::kPairAfterFirst);
+        }
+    }
+
+    // The pair words.
+    for (int code = 0; code < 256; ++code) {
+        if (endsUnit(static_cast<unsigned char>(code))) w.endsUnit[code] = W::kPairCheckThird;
+    }
+    for (int first = 0; first < 256; ++first) {
+        const auto c1 = static_cast<unsigned char>(first);
+        for (int second = 0; second < 256; ++second) {
+            const auto c2 = static_cast<unsigned char>(second);
+            std::uint32_t pair = 0;
+            if (endsUnit(c1)) pair |= W::kPairEndsFirst;
+            if (headSecond[c1] || (first != 0 && first < int(kFirstPrintable))) {
+                pair |= W::kPairAfterFirst;
+            }
+            std::uint32_t length = 0;
+            std::uint32_t cell = 0;
+            if (oneCodeVattu[c1]) {
+                if (oneCodeVattu[c2]) pair |= W::kPairLong;
+                const int kind = w.vattus[c1].first == kTaVattu ? W::kVattusFromTa : W::kVattus;
+                length = column[c2] ? 2 : 1;
+                cell = kindOffset[kind] + column[c2];
+                pair |= W::kPairVattu;
+                pair |= length == 2 ? W::kPairCheckThird : (endsUnit(c2) ? W::kPairEndsSecond : 0);
+            } else if (column[c1]) {
+                length = 1;
+                cell = column[c1];
+                if (endsUnit(c2)) pair |= W::kPairEndsSecond;
+            }
+            pair |= length | cell << W::kPairCellShift;
+            const unsigned char twoCodes[] = {c1, c2};
+            std::uint16_t index;
+            std::memcpy(&index, twoCodes, sizeof index);
+            w.pairs[index] = static_cast<std::uint16_t>(pair);
+        }
+    }
+
+    // Where the vattus go in a cluster's drawing: DrawCluster with one vattu
+    // and with two must put them in one place, the same in both.
+    auto frame = [](unsigned char headFirst, unsigned char vowel, ByteView syllable,
+                    unsigned char firstVattu, W::Cell& cell) {
+        const auto secondVattu = static_cast<unsigned char>(firstVattu + 2);
+        const unsigned char one[] = {firstVattu, kMarkerFE};
+        const unsigned char two[] = {firstVattu, kMarkerFE, secondVattu, kMarkerFE};
+        unsigned char drawnOne[ShortText::kCapacity + 8];
+        unsigned char drawnTwo[ShortText::kCapacity + 8];
+        const ByteView withOne(drawnOne, std::size_t(DrawCluster(headFirst, vowel, syllable,
+                                                                 ByteView(one, 2), drawnOne)));
+        const ByteView withTwo(drawnTwo, std::size_t(DrawCluster(headFirst, vowel, syllable,
+                                                                 ByteView(two, 4), drawnTwo)));
+        std::size_t split = withOne.size();
+        for (std::size_t at = 0; at < withOne.size(); ++at) {
+            if (withOne[at] != firstVattu || withTwo.size() != withOne.size() + 2) continue;
+            if (withTwo.substr(0, at) != withOne.substr(0, at) ||
+                withTwo.substr(at, 3) != ByteView(two, 3) ||
+                withTwo.substr(at + 3) != withOne.substr(at + 1)) {
+                continue;
+            }
+            if (split != withOne.size()) return;  // two places: not one frame
+            split = at;
+        }
+        if (split == withOne.size()) return;
+        const ByteView before = withOne.substr(0, split);
+        const ByteView after = withOne.substr(split + 1);
+        if (before.size() > sizeof cell.before || after.size() > sizeof cell.after) return;
+        before.copy(cell.before, before.size());
+        after.copy(cell.after, after.size());
+        cell.beforeLength = static_cast<std::uint8_t>(before.size());
+        cell.afterLength = static_cast<std::uint8_t>(after.size());
+        cell.byReference = 0;
+    };
+    for (std::uint32_t entry = 1; entry < headEntries; ++entry) {
+        const ByteView headKey = SourceText(heads.rows()[entry]);
+        if (headKey.empty()) continue;
+        for (std::uint32_t col = 0; col < w.columns; ++col) {
+            const unsigned char vowel = vowelOfColumn[col];
+            Terminated key(headKey);
+            int keyLength = static_cast<int>(headKey.size());
+            if (vowel) key.units[keyLength++] = vowel;
+            key.units[keyLength] = 0;
+            const SConversionByte2Byte* found =
+                vowel ? FindSyllable(key.units) : deadConsonants_.FindForward(key.units);
+            ShortText syllable;
+            if (!found || found->fromLength != keyLength || !syllable.Assign(TargetText(found))) {
+                continue;
+            }
+            W::Cell& plain = cellOf(W::kNoVattu, entry, col);
+            std::memcpy(plain.before, syllable.units, syllable.length);
+            plain.beforeLength = syllable.length;
+            plain.byReference = 0;
+            frame(headKey[0], vowel, syllable.view(), static_cast<unsigned char>(kTaVattu + 1),
+                  cellOf(W::kVattus, entry, col));
+            frame(headKey[0], vowel, syllable.view(), kTaVattu,
+                  cellOf(W::kVattusFromTa, entry, col));
         }
     }
     return compiled;
@@ -1790,7 +2099,7 @@ int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) 
     if (compiledWriter_) {
         unsigned char units[kFastRoom];
         int produced = 0;
-        if (const int consumed = WriteFastChecked(*compiledWriter_, code, units, produced)) {
+        if (const int consumed = WriteFastChecked(*compiledWriter_, code, 0, units, produced)) {
             piece.append(ByteView(units, std::size_t(produced)));
             return consumed;
         }
@@ -1799,8 +2108,8 @@ int Tel_TvxCode_Glyph::WritePiece(const unsigned char* code, GlyphPiece& piece) 
 }
 
 int Tel_TvxCode_Glyph::WriteFastChecked(const CompiledWriter& compiled, const unsigned char* code,
-                                        unsigned char* out, int& produced) const {
-    const int consumed = WriteFast(compiled, code, out, produced);
+                                        int readable, unsigned char* out, int& produced) const {
+    const int consumed = WriteFast(compiled, code, readable, out, produced);
     if constexpr (kCheckLookups) {
         if (consumed > 0) {
             GlyphPiece reference;
@@ -1820,94 +2129,41 @@ int Tel_TvxCode_Glyph::WriteRun(const CompiledWriter& compiled, const unsigned c
     const unsigned char* const end = code + available;
     unsigned char* to = out;
     unsigned char* const last = out + (room - kFastRoom - 1);
-    while (at < end && to < last) {
-        int piece = 0;
-        const int taken = WriteFastChecked(compiled, at, to, piece);
-        if (taken == 0) break;
-        at += taken;
-        to += piece;
+    // Where the step may read without a copy, then up to the end.
+    const unsigned char* const direct =
+        available > CompiledWriter::kReadAhead ? end - CompiledWriter::kReadAhead : code;
+    for (const unsigned char* stop : {direct, end}) {
+        while (at < stop && to < last) {
+            int piece = 0;
+            const int readable =
+                stop == end ? static_cast<int>(end - at) : CompiledWriter::kReadAhead;
+            const int taken = WriteFastChecked(compiled, at, readable, to, piece);
+            if (taken == 0) {
+                produced = static_cast<int>(to - out);
+                return static_cast<int>(at - code);
+            }
+            at += taken;
+            to += piece;
+        }
     }
     produced = static_cast<int>(to - out);
     return static_cast<int>(at - code);
 }
 
-// The common pieces: a one-code vowel or symbol, or a cluster of a head, up
-// to four vattus and a vowel, with no accent after it. Anything else, and a
-// cluster whose syllable the tables do not give in full, is left to the
-// reference.
-int Tel_TvxCode_Glyph::WriteFast(const CompiledWriter& w, const unsigned char* code,
+// The common pieces: a one-code vowel, symbol or control code, or a cluster
+// of a one-code head, up to four one-code vattus and a vowel, with no accent
+// after it. Anything else, and a unit whose glyphs the tables do not give in
+// full, is left to the reference.
+int Tel_TvxCode_Glyph::WriteFast(const CompiledWriter& w, const unsigned char* code, int readable,
                                  unsigned char* out, int& produced) const {
-    const unsigned char first = code[0];
-    switch (w.start[first]) {
-        case CompiledWriter::kVowel:
-        case CompiledWriter::kSymbol: {
-            // Accents after the unit are drawn before it: the reference
-            // gathers them.
-            if (IsAccentCode(code[1])) return 0;
-            const ShortText& glyphs = w.single[first];
-            std::memcpy(out, glyphs.units, ShortText::kCapacity);
-            produced = glyphs.length;
-            return 1;
-        }
-        case CompiledWriter::kCluster: {
-            const std::uint8_t slot = w.vowelSlot[code[1]];
-            const std::uint16_t headEntry = w.headBeforeVowel[first];
-            if (slot == CompiledWriter::kNoVowel || headEntry == 0) break;
-            if (IsAccentCode(code[2])) return 0;
-            const CompiledWriter::Syllable& syllable =
-                w.syllables[std::size_t(headEntry) * std::size_t(w.slots + 1) + slot];
-            if (syllable.byReference) return 0;
-            std::memcpy(out, syllable.glyphs.units, ShortText::kCapacity);
-            produced = syllable.glyphs.length;
-            return 2;
-        }
-        default:
-            return 0;
+    if (readable >= CompiledWriter::kReadAhead) return w.Step(code, out, produced);
+    // Near the end of the text: the codes up to the terminator, in a copy
+    // that can be read as far as the step reads. What the step reads past
+    // the terminator does not change what it does.
+    unsigned char padded[CompiledWriter::kReadAhead] = {};
+    for (int i = 0; i < CompiledWriter::kReadAhead && (padded[i] = code[i]) != 0; ++i) {
     }
-    const std::uint16_t headEntry = w.heads.Find(code);
-    if (!headEntry) return 0;
-    const CompiledWriter::Head& head = w.headRows[headEntry];
-    int position = head.length;
-    int slot = w.slots;
-    unsigned char vowel = 0;
-    // Each vattu's glyphs and its closing FE.
-    unsigned char vattus[kMaxVattuSymbols * (ShortText::kCapacity + 1) + ShortText::kCapacity];
-    int vattuLength = 0;
-    int vattuSymbols = 0;
-    while (code[position] != 0) {
-        const unsigned char next = code[position];
-        if (w.vowelSlot[next] != CompiledWriter::kNoVowel) {
-            vowel = next;
-            slot = w.vowelSlot[next];
-            ++position;
-            break;
-        }
-        if (vattuSymbols >= kMaxVattuSymbols) break;
-        const std::uint16_t vattuEntry = w.vattuIndex.Find(code + position);
-        if (!vattuEntry) break;
-        const CompiledWriter::Vattu& vattu = w.vattuRows[vattuEntry];
-        if (vattu.ra && vattuLength > 0) {
-            vattus[vattuLength - 1] = kRaVattuAfterVattu;
-        } else {
-            std::memcpy(vattus + vattuLength, vattu.glyphs.units, ShortText::kCapacity);
-            vattuLength += vattu.glyphs.length;
-        }
-        vattus[vattuLength++] = kMarkerFE;
-        position += vattu.length;
-        vattuSymbols += vattu.length;
-    }
-    if (IsAccentCode(code[position])) return 0;
-    const CompiledWriter::Syllable& syllable =
-        w.syllables[std::size_t(headEntry) * std::size_t(w.slots + 1) + std::size_t(slot)];
-    if (syllable.byReference) return 0;
-    if (vattuLength == 0) {
-        std::memcpy(out, syllable.glyphs.units, ShortText::kCapacity);
-        produced = syllable.glyphs.length;
-    } else {
-        produced = DrawCluster(head.first, vowel, syllable.glyphs.view(),
-                               ByteView(vattus, std::size_t(vattuLength)), out);
-    }
-    return position;
+    return w.Step(padded, out, produced);
 }
 
 namespace {

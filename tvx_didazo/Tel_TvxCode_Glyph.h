@@ -164,14 +164,17 @@ class Tel_TvxCode_Glyph {
     // and return the input bytes consumed; or 0, having written nothing and
     // left the state as it was, to leave the place to the reference step.
     static constexpr int kFastRoom = 64;
-    int WriteFast(const CompiledWriter& compiled, const unsigned char* code, unsigned char* out,
-                  int& produced) const;
+    // The writer's step reads a few codes ahead: `readable` says how many are
+    // there from `code` on (0 when unknown); with fewer, it reads a copy of
+    // the codes up to the terminator.
+    int WriteFast(const CompiledWriter& compiled, const unsigned char* code, int readable,
+                  unsigned char* out, int& produced) const;
     // With `end`, the reader's step also takes a one-byte symbol that
     // follows a letter and starts before `end`: two pieces in one.
     int ReadFast(const CompiledReader& compiled, ReadState& state, const unsigned char* glyphs,
                  const unsigned char* end, unsigned char* out, int& produced) const;
     // The same, compared with the reference step under kCheckLookups.
-    int WriteFastChecked(const CompiledWriter& compiled, const unsigned char* code,
+    int WriteFastChecked(const CompiledWriter& compiled, const unsigned char* code, int readable,
                          unsigned char* out, int& produced) const;
     int ReadFastChecked(const CompiledReader& compiled, ReadState& state,
                         const unsigned char* glyphs, const unsigned char* end, unsigned char* out,
