@@ -323,14 +323,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     module.glyph.WriteText(reinterpret_cast<const unsigned char*>(code.narrow.c_str()), -1,
                            drawn.data(), static_cast<int>(drawn.size()) - 1);
     const Narrow drawnGlyphs(drawn.data());
-    const int drawnRoom = 4 * static_cast<int>(drawnGlyphs.size()) + 8;
+    // Over long texts the run takes a second walk from a unit start after a
+    // space further on: the drawn glyphs and the bytes, over and over
+    // between spaces.
+    const Narrow longGlyphs = [&] {
+        Narrow text;
+        while (!drawnGlyphs.empty() && text.size() < 1500) {
+            text += drawnGlyphs;
+            text += static_cast<unsigned char>(' ');
+            text += keys.c_str();
+            text += static_cast<unsigned char>(' ');
+        }
+        return text;
+    }();
     for (const int capacity : {room, static_cast<int>(keys.size() / 2)}) {
-        for (const Narrow* glyphText : {&keys, &drawnGlyphs}) {
+        for (const Narrow* glyphText : {&keys, &drawnGlyphs, &longGlyphs}) {
+            const int size = static_cast<int>(glyphText->size());
             CheckText(
-                *glyphText,
-                glyphText == &keys ? capacity
-                : capacity == room ? drawnRoom
-                                   : static_cast<int>(drawnGlyphs.size() / 2),
+                *glyphText, capacity == room ? 4 * size + 8 : size / 2,
                 [&](const unsigned char* t, int l, unsigned char* o, int c) {
                     return module.glyph.ReadText(t, l, o, c);
                 },

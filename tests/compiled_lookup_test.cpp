@@ -1087,6 +1087,45 @@ TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriverThroughConjuncts) {
     }
 }
 
+// Over long texts the reader's run takes a second walk beside the first,
+// from a unit start after a space further on, and keeps its output only
+// when the first walk gets there in that state. So stretches of the
+// dictionary's text are read as they are, with the spaces turned into line
+// ends or taken out (no place after a space, or one that is no unit start),
+// with bytes that stop a walk or start a unit elsewhere put in anywhere
+// (either walk stops first), cut at many lengths and with little room.
+TEST(CompiledLookup, AnsiTextRunsMatchTheReferenceDriverWithTwoWalks) {
+    const Bytes& dictionary = HunspellIn(tvx_didazo::Format::Ansi);
+    ASSERT_GT(dictionary.size(), 100000u) << "hunspell-te (scripts/install-deps test) is missing";
+    const unsigned char strays[] = {0x20, 0x20, 0xFE, 0xFD, 0xC5, 0xC6, 0xF2,
+                                    0xCC, 0x85, 0x07, 0x0A, 0x99, 0x2C, 0xB3};
+    std::mt19937 random(20261224);
+    for (int text = 0; text < 600 && !::testing::Test::HasFailure(); ++text) {
+        const std::size_t size = 100 + random() % 3000;
+        Bytes glyphs = dictionary.substr(random() % (dictionary.size() - size), size);
+        const int spaces = text % 4;  // kept, line ends, taken out, kept
+        if (spaces == 1) std::replace(glyphs.begin(), glyphs.end(), 0x20, 0x0A);
+        if (spaces == 2)
+            glyphs.erase(std::remove(glyphs.begin(), glyphs.end(), 0x20), glyphs.end());
+        const int insertions = text % 3 == 0 ? 0 : 1 + int(random() % 8);
+        for (int i = 0; i < insertions; ++i) {
+            glyphs.insert(glyphs.begin() + long(random() % glyphs.size()),
+                          strays[random() % std::size(strays)]);
+        }
+        const int room = 4 * int(glyphs.size()) + 80;
+        CheckAnsiRead(glyphs, -1, room);
+        if (text % 20 == 0) {
+            for (int length = 0; length <= int(glyphs.size()); length += 1 + int(random() % 40)) {
+                CheckAnsiRead(glyphs, length, room);
+            }
+            for (int capacity = 0; capacity < room; capacity += 1 + int(random() % 60)) {
+                CheckAnsiRead(glyphs, -1, capacity);
+            }
+        }
+        if (::testing::Test::HasFailure()) FAIL() << ::testing::PrintToString(glyphs);
+    }
+}
+
 // The readers' pair-indexed loops against the driver loop over their
 // reference steps: the same output up to the terminator and the same units
 // consumed, for the text as given, with a declared length that ends it

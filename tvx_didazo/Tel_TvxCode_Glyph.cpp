@@ -2254,20 +2254,31 @@ int Tel_TvxCode_Glyph::ReadSteps(const CompiledReader& r, ReadState& state,
     // through the trie writes nothing until its unit ends, so where a unit
     // left to the other steps starts is found from its state's depth.
     constexpr std::uint32_t kClass = (1u << kShift) - 1;
-    std::uint32_t at =
-        (r.stepByte[glyphs[0]] & Step::kStepRow) + (state.previousUnitDead ? r.firstTwinRow : 0u);
-    unsigned char* to = out;
-    const unsigned char* p = glyphs + 1;
-    std::uint32_t step = 0;
+    // Where a walk is: the row of the state before byte p, joined to the
+    // byte's class, and what the byte tells.
+    struct Walk {
+        std::uint32_t at;
+        std::uint32_t index;
+        std::uint32_t byte;
+        const unsigned char* p;
+        unsigned char* to;
+    };
+    // A walk whose unit starts at `unit`, before its second byte.
+    auto startAt = [&](const unsigned char* unit, std::uint32_t twin, unsigned char* to) {
+        Walk walk{(r.stepByte[unit[0]] & Step::kStepRow) + twin, 0, r.stepByte[unit[1]], unit + 1,
+                  to};
+        walk.index = walk.at | (walk.byte & kClass);
+        return walk;
+    };
     // Writes the step's code and subscript; returns the mask of a step that
     // ends a unit.
-    auto take = [&](std::uint32_t byte) {
+    auto write = [&](Walk& walk, std::uint32_t step) {
         std::uint64_t code;
-        std::memcpy(&code, steps + at + CompiledReader::kStepCode, sizeof code);
-        std::memcpy(to, &code, sizeof code);
-        to += (step & Step::kStepLength) >> Step::kStepLengthShift;
-        *to = static_cast<unsigned char>(byte >> 24);
-        to += (step >> Step::kStepVattuShift) & 1;
+        std::memcpy(&code, steps + walk.at + CompiledReader::kStepCode, sizeof code);
+        std::memcpy(walk.to, &code, sizeof code);
+        walk.to += (step & Step::kStepLength) >> Step::kStepLengthShift;
+        *walk.to = static_cast<unsigned char>(walk.byte >> 24);
+        walk.to += (step >> Step::kStepVattuShift) & 1;
         return static_cast<std::uint32_t>(static_cast<std::int32_t>(step) >>
                                           Step::kStepUnitEndShift);
     };
@@ -2275,35 +2286,88 @@ int Tel_TvxCode_Glyph::ReadSteps(const CompiledReader& r, ReadState& state,
     // branch here would be the very guess the machine avoids; and the next
     // byte's class is joined to the row before the choice, which is all
     // that waits for the step's read.
-    std::uint32_t byte = r.stepByte[*p];
-    std::uint32_t index = at | (byte & kClass);
+    auto advance = [&](Walk& walk, std::uint32_t step) {
+        const std::uint32_t unitEnd = write(walk, step);
+        const std::uint32_t next = r.stepByte[walk.p[1]];
+        walk.index =
+            ((step & Step::kStepRow) | (next & kClass)) + (walk.byte & Step::kStepRow & unitEnd);
+        walk.at = walk.index & Step::kStepRow;
+        walk.byte = next;
+        ++walk.p;
+    };
+    // False at a step left to the other steps.
+    auto walkTo = [&](Walk& walk, const unsigned char* until) {
+        for (; walk.p < until;) {
+            const std::uint32_t step = steps[walk.index];
+            if (step & Step::kStepByReference) return false;
+            advance(walk, step);
+        }
+        return true;
+    };
+    Walk a = startAt(glyphs, state.previousUnitDead ? r.firstTwinRow : 0u, out);
     // A step writes at most a code with the NON_JOINER before it and a
     // subscript; the bytes that fit before `last` are counted once.
     constexpr int kMostPerStep = 2 + ShortText::kCapacity;
     const unsigned char* const stop =
-        std::min(end - 1, p + std::max<std::ptrdiff_t>(0, (last - out) / kMostPerStep));
-    for (; p < stop; ++p) {
-        step = steps[index];
-        if (step & Step::kStepByReference) break;
-        const std::uint32_t unitEnd = take(byte);
-        const std::uint32_t next = r.stepByte[p[1]];
-        index = ((step & Step::kStepRow) | (next & kClass)) + (byte & Step::kStepRow & unitEnd);
-        at = index & Step::kStepRow;
-        byte = next;
+        std::min(end - 1, a.p + std::max<std::ptrdiff_t>(0, (last - out) / kMostPerStep));
+    // Each step waits for the read of the step before, so a second walk is
+    // taken beside the first, from a unit start further on: a byte after a
+    // space, which ends any unit. It writes to `scratch`; when the first
+    // walk reaches that byte in the byte's root state, the second walk's
+    // output is what the first would have written, and the first takes it
+    // over; else the first goes on alone.
+    constexpr std::ptrdiff_t kHalf = 512;
+    constexpr std::ptrdiff_t kSearch = 64;
+    constexpr unsigned char kSpaceGlyph = 0x20;
+    unsigned char scratch[kHalf * kMostPerStep + sizeof(std::uint64_t)];
+    // The first walk goes alone for a while first, as in text where the
+    // other steps take a unit every few bytes the second walk would be
+    // started for nothing. While `open`, no step is left to the other steps.
+    bool open = walkTo(a, std::min(stop, a.p + kSearch));
+    while (open && stop - a.p >= 2 * kSearch) {
+        const unsigned char* const target = a.p + std::min(kHalf, (stop - a.p) / 2);
+        const void* space = std::memchr(target - kSearch, kSpaceGlyph, kSearch);
+        const unsigned char* const split =
+            space ? static_cast<const unsigned char*>(space) + 1 : target;
+        Walk b = startAt(split, 0, scratch);
+        const std::uint32_t bStart = b.index;
+        const unsigned char* const aEnd = split + 1;  // the first walk takes split's step
+        std::ptrdiff_t both = std::min(aEnd - a.p, std::min(stop - b.p, kHalf));
+        for (; both > 0; --both) {
+            const std::uint32_t stepA = steps[a.index];
+            const std::uint32_t stepB = steps[b.index];
+            if ((stepA | stepB) & Step::kStepByReference) break;
+            advance(a, stepA);
+            advance(b, stepB);
+        }
+        if (!walkTo(a, aEnd)) {
+            open = false;
+            break;
+        }
+        if (a.index != bStart) continue;
+        const std::ptrdiff_t taken = b.to - scratch;
+        std::memcpy(a.to, scratch, std::size_t(taken));
+        b.to = a.to + taken;
+        a = b;
+        if (both > 0) {
+            open = false;
+            break;
+        }
     }
+    if (open) walkTo(a, stop);
     // A cluster's subscripts that go on past the stop are read to their end.
-    while (at - r.firstTailRow < r.tailRows) {
-        byte = r.stepByte[*p];
-        step = steps[at | (byte & kClass)];
-        at = (step & Step::kStepRow) + (byte & Step::kStepRow & take(byte));
-        ++p;
+    while (a.at - r.firstTailRow < r.tailRows) {
+        a.byte = r.stepByte[*a.p];
+        const std::uint32_t step = steps[a.at | (a.byte & kClass)];
+        a.at = (step & Step::kStepRow) + (a.byte & Step::kStepRow & write(a, step));
+        ++a.p;
     }
-    const int consumed = static_cast<int>(p - glyphs) - r.stepDepth[at >> kShift];
+    const int consumed = static_cast<int>(a.p - glyphs) - r.stepDepth[a.at >> kShift];
     if (consumed <= 0) return 0;
     // A unit that starts in a twin follows a vowelless cluster.
-    state.previousUnitDead = at >= r.firstTwinRow;
+    state.previousUnitDead = a.at >= r.firstTwinRow;
     state.currentUnitDead = state.previousUnitDead;
-    produced = static_cast<int>(to - out);
+    produced = static_cast<int>(a.to - out);
     return consumed;
 }
 
