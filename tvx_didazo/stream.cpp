@@ -505,13 +505,10 @@ struct StreamConverter::State {
             AddLoss(loss, result.loss);
             return;
         }
-        if (threads.empty()) {
-            for (int i = 0; i < jobs; ++i) threads.emplace_back([this] { WorkerLoop(); });
-        }
+        StartThreads();
         while (EmitHead(out, false)) {
         }
-        const std::size_t maxInFlight = std::size_t(jobs) + 2;
-        while (InFlight() >= maxInFlight) EmitHead(out, true);
+        while (InFlight() >= MaxInFlight()) EmitHead(out, true);
         auto slot = std::make_shared<Slot>();
         if (own) {
             slot->block.text = std::move(*own);
@@ -523,10 +520,25 @@ struct StreamConverter::State {
             slot->block.text.assign(text);
         }
         slot->block.offset = offset;
+        Give(std::move(slot));
+    }
+
+    void StartThreads() {
+        if (!threads.empty()) return;
+        for (int i = 0; i < jobs; ++i) threads.emplace_back([this] { WorkerLoop(); });
+    }
+
+    // Blocks in flight at most: two more than there are threads, so that one
+    // waits for each thread and one can be given out meanwhile.
+    std::size_t MaxInFlight() const { return std::size_t(jobs) + 2; }
+
+    // Hands a block to the converting threads; its output is given out in
+    // the order the blocks were handed over.
+    void Give(std::shared_ptr<Slot> slot) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             window.push_back(slot);
-            queue.push_back(slot);
+            queue.push_back(std::move(slot));
         }
         workWaiting.notify_one();
     }
@@ -594,18 +606,17 @@ struct StreamConverter::State {
     // out the output; the converting threads read and convert the blocks.
     void ConvertInParallel(std::uint64_t size, const ReadAt& read, const Sink& write) {
         readAt = &read;
-        for (int i = 0; i < jobs; ++i) threads.emplace_back([this] { WorkerLoop(); });
+        StartThreads();
         std::string out;
         const auto giveOut = [&] {
             if (out.empty()) return;
             write(out);
             out.clear();
         };
-        const std::size_t maxInFlight = std::size_t(jobs) + 2;
         std::string cutWindow;
         std::uint64_t start = 0;
         while (start < size) {
-            while (InFlight() >= maxInFlight) {
+            while (InFlight() >= MaxInFlight()) {
                 EmitHead(out, true);
                 giveOut();
             }
@@ -613,12 +624,7 @@ struct StreamConverter::State {
             auto slot = std::make_shared<Slot>();
             slot->block.offset = start;
             slot->block.length = end - start;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                window.push_back(slot);
-                queue.push_back(slot);
-            }
-            workWaiting.notify_one();
+            Give(std::move(slot));
             start = end;
             while (EmitHead(out, false)) giveOut();
         }
