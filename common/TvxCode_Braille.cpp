@@ -305,14 +305,8 @@ void TvxCode_Braille::CompileLetters() {
     const CConversionByte2Byte& vowels = *groups_.Table(kVowels);
     std::array<int, 256> longestConsonant{};
     std::array<int, 256> longestVowel{};
-    const auto measure = [](std::array<int, 256>& longest) {
-        return [&longest](auto key, auto) {
-            if (!key.empty() && int(key.size()) > longest[key[0]])
-                longest[key[0]] = int(key.size());
-        };
-    };
-    consonants.ForEachForward(measure(longestConsonant));
-    vowels.ForEachForward(measure(longestVowel));
+    consonants.MeasureForwardKeys(longestConsonant);
+    vowels.MeasureForwardKeys(longestVowel);
     bool byReference = false;
     const auto consonantOf = [&](const Row* row) {
         ConsonantCells cells;
@@ -378,14 +372,8 @@ void TvxCode_Braille::CompileUnits() {
     // the hyphen run end, and the row's cells are written.
     std::vector<unsigned char> input(kRowFieldSize + 1, 0);
     std::array<int, 256> longestSymbol{};
-    const auto measureSymbols = [&longestSymbol](auto key, auto) {
-        if (!key.empty() && int(key.size()) > longestSymbol[key[0]]) {
-            longestSymbol[key[0]] = int(key.size());
-        }
-    };
-    groups_.Table(kSymbols)->ForEachForward(measureSymbols);
-    groups_.Table(kNemethSymbols)->ForEachForward(measureSymbols);
-    groups_.Table(kDecimalPoint)->ForEachForward(measureSymbols);
+    for (Group group : {kSymbols, kNemethSymbols, kDecimalPoint})
+        groups_.Table(group)->MeasureForwardKeys(longestSymbol);
     for (int nemeth = 0; nemeth < 2; ++nemeth) {
         for (int code = 32; code < 256; ++code) {
             const auto first = static_cast<unsigned char>(code);

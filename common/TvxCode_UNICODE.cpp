@@ -522,15 +522,9 @@ void TvxCode_UNICODE::CompileWriter() {
     std::array<bool, 256> special{};
     std::array<bool, 256> secondOfConsonant{};
     bool longSign = false;
-    const auto measure = [](std::array<int, 256>& longest) {
-        return [&longest](auto key, auto) {
-            if (!key.empty() && int(key.size()) > longest[key[0]])
-                longest[key[0]] = int(key.size());
-        };
-    };
-    consonants_.ForEachForward(measure(longestConsonant));
-    vowels_.ForEachForward(measure(longestVowel));
-    other_.ForEachForward(measure(longestOther));
+    consonants_.MeasureForwardKeys(longestConsonant);
+    vowels_.MeasureForwardKeys(longestVowel);
+    other_.MeasureForwardKeys(longestOther);
     special_.ForEachForward([&](auto key, auto) {
         if (!key.empty()) special[key[0]] = true;
     });

@@ -293,12 +293,8 @@ void CompiledStepWriter<Out>::Compile(const Table& table, Rule rule) {
     nextClass_ = IdentityClasses();
     entries_.assign(1, Entry{});  // entry 0: by reference
     suffixes_.clear();
-    int longestKey[kCodes] = {};
-    table.ForEachForward([&](auto key, auto) {
-        if (key.empty()) return;
-        int& longest = longestKey[key[0]];
-        if (int(key.size()) > longest) longest = int(key.size());
-    });
+    std::array<int, kCodes> longestKey{};
+    table.MeasureForwardKeys(longestKey);
     for (int first = 0; first < kCodes; ++first)
         rowless_[std::size_t(first)] = longestKey[first] == 0;
     const auto setText = [](Entry& entry, std::basic_string_view<Out> text, char suffix) {

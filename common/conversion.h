@@ -300,6 +300,17 @@ class ConversionTable {
     void ForEachForward(Visit&& visit) const {
         forward_.ForEachAdded(visit);
     }
+    // Raises longest[u] to the length of the longest forward key that starts
+    // with the unit u (narrow keys): what a compiled step needs to know of
+    // how far a key may reach. Called on several tables, it measures them
+    // together.
+    void MeasureForwardKeys(std::array<int, 256>& longest) const requires(sizeof(Key) == 1) {
+        forward_.ForEachAdded([&longest](std::basic_string_view<Key> key, auto) {
+            if (key.empty()) return;
+            int& length = longest[key[0]];
+            if (int(key.size()) > length) length = int(key.size());
+        });
+    }
     std::size_t ReverseSize() const { return reverse_.size(); }
     // Calls visit(row) for every reverse row, bucket by bucket in look-up order.
     template <class Visit>

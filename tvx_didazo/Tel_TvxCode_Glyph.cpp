@@ -1415,14 +1415,10 @@ class TwoCodeIndex {
   public:
     // False when a key is longer than two codes.
     bool Build(const CConversionByte2Byte& table) {
-        std::array<std::size_t, 256> longest{};
-        bool fits = true;
-        table.ForEachForward([&](ByteView key, ByteView) {
-            if (key.empty()) return;
-            longest[key[0]] = std::max(longest[key[0]], key.size());
-            if (key.size() > 2) fits = false;
-        });
-        if (!fits) return false;
+        std::array<int, 256> longest{};
+        table.MeasureForwardKeys(longest);
+        if (std::any_of(longest.begin(), longest.end(), [](int length) { return length > 2; }))
+            return false;
         for (int first = 1; first < 256; ++first) {
             const auto code = static_cast<unsigned char>(first);
             if (longest[code] == 0) continue;
