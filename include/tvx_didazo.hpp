@@ -192,8 +192,9 @@ struct StreamOptions {
     // flight.
     int jobs = 1;
     // The size of a block: input is cut at the last allowed cut at or before
-    // it (or the first one after it, in a longer line). 0: 1 MiB on one
-    // thread, 256 KiB on several.
+    // it (or the first one after it, in a longer line). 0: 64 KiB on one
+    // thread, whose blocks and their outputs then stay in the processor's
+    // cache, and 256 KiB on several.
     std::size_t blockBytes = 0;
 };
 
