@@ -42,6 +42,27 @@ bool WriteText(std::FILE* stream, std::string_view text);
 // set on failure.
 std::FILE* OpenTemporaryFile();
 
+// Text held in memory until the command has succeeded. Its memory is
+// address space reserved in large steps and, where the system has them,
+// backed by large pages, so that holding megabytes costs few page faults.
+class HeldText {
+  public:
+    HeldText() = default;
+    ~HeldText();
+    HeldText(const HeldText&) = delete;
+    HeldText& operator=(const HeldText&) = delete;
+
+    void Append(std::string_view text);  // std::bad_alloc when memory runs out
+    std::string_view view() const { return {data_, size_}; }
+
+  private:
+    void Reserve(std::size_t capacity);
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // The input of a command: a file, or standard input for "" and "-".
 class InputFile {
   public:

@@ -3,13 +3,16 @@
 #include <malloc.h>
 #endif
 #include <libgen.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "cli/os.h"
@@ -53,6 +56,37 @@ bool WriteText(std::FILE* stream, std::string_view text) {
 
 std::FILE* OpenTemporaryFile() {
     return std::tmpfile();
+}
+
+HeldText::~HeldText() {
+    if (data_) munmap(data_, capacity_);
+}
+
+void HeldText::Reserve(std::size_t capacity) {
+    // Reserved, not committed: only the pages written are made.
+    void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(memory, capacity, MADV_HUGEPAGE);  // a hint: without it, small pages
+#endif
+    if (data_) {
+        std::memcpy(memory, data_, size_);
+        munmap(data_, capacity_);
+    }
+    data_ = static_cast<char*>(memory);
+    capacity_ = capacity;
+}
+
+void HeldText::Append(std::string_view text) {
+    if (text.size() > capacity_ - size_) {
+        constexpr std::size_t kStep = std::size_t(64) << 20;
+        std::size_t capacity = std::max(capacity_ * 2, kStep);
+        while (capacity - size_ < text.size()) capacity *= 2;
+        Reserve(capacity);
+    }
+    std::memcpy(data_ + size_, text.data(), text.size());
+    size_ += text.size();
 }
 
 bool IsTerminal(std::FILE* stream) {

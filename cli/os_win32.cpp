@@ -8,9 +8,12 @@
 // windows.h first: shellapi.h builds on its types.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,27 @@ std::vector<std::string> StartProgram(int, char**) {
     for (int k = 0; k < count; ++k) args.push_back(Utf8(wide[k]));
     LocalFree(wide);
     return args;
+}
+
+HeldText::~HeldText() {
+    std::free(data_);
+}
+
+void HeldText::Reserve(std::size_t capacity) {
+    void* memory = std::realloc(data_, capacity);
+    if (!memory) throw std::bad_alloc();
+    data_ = static_cast<char*>(memory);
+    capacity_ = capacity;
+}
+
+void HeldText::Append(std::string_view text) {
+    if (text.size() > capacity_ - size_) {
+        std::size_t capacity = std::max<std::size_t>(capacity_ * 2, std::size_t(1) << 20);
+        while (capacity - size_ < text.size()) capacity *= 2;
+        Reserve(capacity);
+    }
+    std::memcpy(data_ + size_, text.data(), text.size());
+    size_ += text.size();
 }
 
 bool IsTerminal(std::FILE* stream) {

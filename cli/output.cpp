@@ -10,6 +10,8 @@ Output::Output(const std::string& path, Hold hold)
     if (!path.empty()) {
         file_ = std::make_unique<os::AtomicFile>(path);
         stream_ = file_->stream();
+    } else if (hold == Hold::kMemory) {
+        text_ = std::make_unique<os::HeldText>();
     } else if (hold == Hold::kTemporaryFile) {
         held_ = os::OpenTemporaryFile();
         if (!held_) Fail(errno);
@@ -28,11 +30,15 @@ void Output::Fail(int error) const {
 }
 
 void Output::Write(std::string_view data) {
+    if (text_) {
+        text_->Append(data);
+        return;
+    }
     if (!os::WriteText(stream_, data)) Fail(errno);
 }
 
 bool Output::DiscardedOnFailure() const {
-    return held_ || (file_ && !file_->inPlace());
+    return text_ || held_ || (file_ && !file_->inPlace());
 }
 
 void Output::Commit() {
@@ -50,6 +56,7 @@ void Output::Commit() {
         }
         if (std::ferror(held_)) Fail(errno);
     }
+    if (text_ && !os::WriteText(stdout, text_->view())) Fail(errno);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail(errno);
 }
 

@@ -16,6 +16,7 @@ class Output {
     enum class Hold {
         kNone,           // written as it comes
         kTemporaryFile,  // standard output kept in a temporary file until Commit
+        kMemory,         // standard output kept in memory until Commit
     };
     // `path` "" is standard output; a file is always written through a
     // temporary renamed at Commit (a device or FIFO in place).
@@ -38,6 +39,7 @@ class Output {
     std::unique_ptr<os::AtomicFile> file_;
     std::FILE* held_ = nullptr;  // a temporary file for standard output held back
     std::FILE* stream_ = nullptr;
+    std::unique_ptr<os::HeldText> text_;  // standard output held in memory
 };
 
 }  // namespace tvx::cli

@@ -53,7 +53,7 @@ const char kConvertOptions[] =
     "  --progress            show a progress bar on standard error\n"
     "  --quiet               never show it (default: shown for a large file when\n"
     "                        standard error is a terminal)\n"
-    "  --block-size BYTES    the size of the blocks converted (default 1 MiB, 256 KiB\n"
+    "  --block-size BYTES    the size of the blocks converted (default 64 KiB, 256 KiB\n"
     "                        with -j)\n"
     "  --foreign keep|drop   keep text that is not Telugu where the output can carry\n"
     "                        it (default keep), or drop it\n"
@@ -428,12 +428,21 @@ int RunConvert(const Arguments& args, api::Properties properties) {
 
     const cli::os::InputFile in(args.positional.empty() ? "" : args.positional[0]);
     // Bad input in a regular file leaves no partial output behind: a file
-    // of -o is a temporary until the end, and with --strict standard output
-    // is held back in one too (no foreign text may be lost either); any
-    // other output waits for the whole file to be checked first.
-    cli::Output out(outputPath ? *outputPath : "", options.strict && in.regular()
-                                                       ? cli::Output::Hold::kTemporaryFile
-                                                       : cli::Output::Hold::kNone);
+    // of -o is a temporary until the end; standard output is held back in
+    // memory for a file of up to 16 MiB, which is then read once, and with
+    // --strict in a temporary file for a larger one (no foreign text may be
+    // lost either); any other output waits for the whole file to be checked
+    // first.
+    constexpr std::uint64_t kHeldInMemory = 16u << 20;
+    cli::Output::Hold hold = cli::Output::Hold::kNone;
+    if (in.regular() && !outputPath) {
+        if (in.size() > 0 && in.size() <= kHeldInMemory) {
+            hold = cli::Output::Hold::kMemory;
+        } else if (options.strict) {
+            hold = cli::Output::Hold::kTemporaryFile;
+        }
+    }
+    cli::Output out(outputPath ? *outputPath : "", hold);
     if (in.regular() && !out.DiscardedOnFailure()) {
         cli::CheckFile(in, options.from, options.stream.jobs);
     }

@@ -356,8 +356,21 @@ TEST(Cli, ForeignTextThatCannotBeWrittenIsCountedOrRefused) {
               std::string::npos)
         << strict.err;
 
+    // A file over 16 MiB is held back in a temporary file, not in memory:
+    // nothing of it is written either.
+    std::string large;
+    while (large.size() <= (16u << 20)) large += "తెలుగు తెలుగు తెలుగు తెలుగు\n";
+    large += "Hello\n";
+    const auto largeStrict = RunCli("convert --strict --from UNICODE --to ANSI", large);
+    EXPECT_EQ(largeStrict.status, 1);
+    EXPECT_EQ(largeStrict.out, "");
+    EXPECT_NE(
+        largeStrict.err.find("foreign text at byte offset " + std::to_string(large.size() - 6)),
+        std::string::npos)
+        << largeStrict.err;
+
     // From a pipe, output given before the loss was found stays (the input
-    // is read a mebibyte at a time).
+    // is read a block at a time).
     std::string many;
     for (int i = 0; i < 60000; ++i) many += "తెలుగు\n";
     many += "Hello\n";
@@ -445,8 +458,9 @@ TEST(Cli, AFileWithoutReadPermissionIsRefused) {
 }
 
 // Nothing is written for a regular file with bad input, wherever the NUL
-// stands: for standard output it is checked whole first, a file of -o stays
-// a temporary (the check is not needed then). From a pipe
+// stands: for standard output a small file's output is held in memory and a
+// large file (over 16 MiB) is checked whole first, a file of -o stays a
+// temporary (the check is not needed then). From a pipe
 // the blocks before it are out already, and the exit status and the
 // message tell.
 TEST(Cli, ANulCharacterIsRefusedWithItsOffset) {
