@@ -10,6 +10,7 @@
 #include "common/compiled_step_writer.h"
 #include "common/diag_log.h"
 #include "common/lookup_check.h"
+#include "common/machine_vector.h"
 #include "common/tvxcode.h"
 #include "common/utf8.h"
 
@@ -96,6 +97,10 @@ void TvxCode_UNICODE::Add(GroupSelector group, std::basic_string_view<unsigned c
 void TvxCode_UNICODE::CompileReader() {
     virama_ = Virama();
     blockBase_ = static_cast<char16_t>(virama_ & ~0x7F);
+    blockSequence_ = blockBase_ >= 0x800 && (blockBase_ < 0xD800 || blockBase_ > 0xDFFF)
+                         ? (0xE0u | (unsigned(blockBase_) >> 12)) |
+                               ((0x80u | ((unsigned(blockBase_) >> 6) & 0x3E)) << 8) | 0x800000u
+                         : kNoBlockSequence;
     auto unitAt = [this](int index) {
         return static_cast<char16_t>(index < 0x80 ? index : blockBase_ + (index - 0x80));
     };
@@ -285,6 +290,27 @@ void TvxCode_UNICODE::CompileMachine() {
             row.next |= std::uint64_t(entry.next * sizeof(MachineEntry)) << (8 * state);
         }
     }
+    machineVector_ =
+        vectorStepsWanted_ && MachineVectorAvailable() && blockSequence_ != kNoBlockSequence;
+}
+
+void TvxCode_UNICODE::AllowVectorSteps(bool allow) {
+    vectorStepsWanted_ = allow;
+    readerCompile_.Invalidate();
+}
+
+MachineVectorTables TvxCode_UNICODE::MachineVectorTablesOf(unsigned char stops) const {
+    // The layout the vector steps read.
+    static_assert(offsetof(MachineEntry, length) == 4 && offsetof(MachineEntry, flags) == 6 &&
+                  offsetof(MachineRow, entries) == 0 && offsetof(MachineRow, next) == 56 &&
+                  sizeof(MachineRow) == 64 && kAtBoundary == 0 &&
+                  kMachineStops == kMachineVectorStops && kMachineDrops == kMachineVectorDrops);
+    MachineVectorTables tables;
+    tables.rows = reinterpret_cast<const unsigned char*>(machine_.data());
+    tables.lead = static_cast<unsigned char>(blockSequence_ & 0xFF);
+    tables.second = static_cast<unsigned char>(blockSequence_ >> 8 & 0xFF);
+    tables.dropsStop = (stops & kMachineDrops) != 0;
+    return tables;
 }
 
 void TvxCode_UNICODE::CompileFastEntries() {
@@ -841,12 +867,7 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
     out[0] = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const unsigned blockBase = blockBase_;
-    // The block's characters in UTF-8, but for the low bit of the second
-    // byte and the third byte's payload (none when it is not three bytes).
-    const std::uint32_t blockSequence =
-        blockBase >= 0x800 && (blockBase < 0xD800 || blockBase > 0xDFFF)
-            ? (0xE0 | (blockBase >> 12)) | ((0x80 | ((blockBase >> 6) & 0x3E)) << 8) | 0x800000
-            : 0xFFFFFFFF;
+    const std::uint32_t blockSequence = blockSequence_;
     // The code point at input position `at` and its length there; kNotFast
     // for what the dispatch does not answer, 0 at the end.
     const auto decode = [&](std::size_t at, unsigned& length) -> char32_t {
@@ -966,6 +987,22 @@ long long TvxCode_UNICODE::ReadFused(const Unit* text, std::size_t n, unsigned c
                 markTo = to;
             }
         };
+        // Where the processor has them, the vector steps go first; this
+        // loop takes on where they stop, and the end of the text.
+        if constexpr (kUtf8) {
+            if (machineVector_) {
+                MachineCursor cursor{position, to, state, ascii, mark, markAscii, markTo};
+                RunMachineVector(bytes, n, end, MachineVectorTablesOf(decltype(stops)::value),
+                                 cursor);
+                position = cursor.position;
+                to = cursor.to;
+                state = cursor.state;
+                ascii = cursor.ascii;
+                mark = cursor.mark;
+                markAscii = cursor.markAscii;
+                markTo = cursor.markTo;
+            }
+        }
         while (position < end) {
             if constexpr (kUtf8) {
                 const std::uint32_t sequence = LoadLittleEndian32(bytes + position);

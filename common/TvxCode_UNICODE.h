@@ -22,6 +22,7 @@
 #include "common/compile_once.h"
 #include "common/conversion.h"
 #include "common/group_selectors.h"
+#include "common/machine_vector.h"
 
 namespace tvx {
 
@@ -82,6 +83,11 @@ class TvxCode_UNICODE {
     // Reverse look-up in a group: the text units matched, 0 for none (out
     // empty); an unknown group is reported. out holds kRowFieldSize bytes.
     int LookupText(GroupSelector group, const char16_t* text, unsigned char* out) const;
+
+    // Whether reading UTF-8 may take the processor's vector steps where it
+    // has them (the default); off, the one-character loop reads it all, as
+    // on a processor without them. Set before the reader's first use.
+    void AllowVectorSteps(bool allow);
 
   protected:
     TvxCode_UNICODE() = default;
@@ -193,6 +199,10 @@ class TvxCode_UNICODE {
     void EnsureReaderCompiled() const;
     void EnsureWriterCompiled() const;
     char16_t blockBase_ = 0;
+    // The block's characters in UTF-8 but for the low bit of the second
+    // byte and the third byte's payload, from the low bits on.
+    static constexpr std::uint32_t kNoBlockSequence = 0xFFFFFFFF;
+    std::uint32_t blockSequence_ = kNoBlockSequence;
     char16_t virama_ = 0;
     ReadEntry uncompiled_{nullptr, nullptr, nullptr, nullptr, -1, kUncompiled};
     std::array<ReadEntry, kDispatchSize> readDispatch_{};
@@ -260,7 +270,10 @@ class TvxCode_UNICODE {
         std::uint64_t next = 0;
     };
     std::vector<MachineRow> machine_;  // by dispatch slot
+    bool machineVector_ = false;       // the vector steps are taken
+    bool vectorStepsWanted_ = true;
     void CompileMachine();
+    MachineVectorTables MachineVectorTablesOf(unsigned char stops) const;
 
     // Blocks of kDispatchSize rows, indexed by the dispatch slot of the unit
     // after the sign.

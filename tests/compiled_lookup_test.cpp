@@ -271,6 +271,34 @@ void CheckUnicodeReading(const std::u16string& text,
     CheckUnicodeReading(text, reader, {ScratchSize(n), 1, 2, 7, 100, n / 2 + 1, n / 3 + 5});
 }
 
+// The reader without the vector steps, as on a processor that has none.
+const TvxCode_UNICODE& OneCharacterAtATime() {
+    static const Tel_TvxCode_UNICODE* const reader = [] {
+        auto* made = new Tel_TvxCode_UNICODE;
+        made->AllowVectorSteps(false);
+        return made;
+    }();
+    return *reader;
+}
+
+// The module's reader (with the vector steps where the processor has them)
+// and the one without.
+const TvxCode_UNICODE* const* BothUnicodeReaders() {
+    static const TvxCode_UNICODE* const readers[] = {&Module().unicode, &OneCharacterAtATime(),
+                                                     nullptr};
+    return readers;
+}
+
+void CheckUnicodeReadingBothWays(const std::u16string& text) {
+    for (const TvxCode_UNICODE* const* reader = BothUnicodeReaders(); *reader; ++reader) {
+        CheckUnicodeReading(text, **reader);
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << (*reader == &Module().unicode ? "module reader" : "one at a time");
+            return;
+        }
+    }
+}
+
 TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReference) {
     // Every pair of the units that matter, then each with the units that
     // decide a syllable after it.
@@ -292,7 +320,7 @@ TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReference) {
             pairs += u' ';
         }
     }
-    CheckUnicodeReading(pairs);
+    CheckUnicodeReadingBothWays(pairs);
     const std::u16string deciders = u"\u0c15\u0c3f\u0c55\u0c46\u0c56\u0c4d\u0c05 \n\t";
     std::u16string triples;
     for (char16_t first : units) {
@@ -305,7 +333,7 @@ TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReference) {
             }
         }
     }
-    CheckUnicodeReading(triples);
+    CheckUnicodeReadingBothWays(triples);
     // Emoji (surrogate pairs), lone surrogates, long runs of controls,
     // characters outside ASCII and the block in runs, at random.
     std::mt19937 random(15);
@@ -324,11 +352,11 @@ TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReference) {
         std::u16string text;
         const int pieces = 1 + int(random() % 400);
         for (int i = 0; i < pieces; ++i) text += pool[random() % pool.size()];
-        CheckUnicodeReading(text);
+        CheckUnicodeReadingBothWays(text);
     }
     const std::u16string words = Joined(test::LoadHunspellWords());
     ASSERT_FALSE(words.empty()) << "hunspell-te (scripts/install-deps test) is missing";
-    CheckUnicodeReading(words);
+    CheckUnicodeReadingBothWays(words);
 }
 
 TEST(CompiledLookup, UnicodeReaderLoopsMatchTheReferenceOnEveryWord) {
@@ -395,6 +423,39 @@ TEST(CompiledLookup, UnicodeReaderWithMoreJoiningSignsThanStatesMatchesTheRefere
     CheckUnicodeReading(text, reader);
     for (std::size_t at = 0; at < text.size(); at += 4)
         CheckUnicodeReading(text.substr(at, 4), reader);
+}
+
+// Read from UTF-8, the text is taken 64 bytes at a time where the processor
+// has the vector steps, 32 such windows before the machine runs over them:
+// whatever ends what they take (a character of another script, a surrogate
+// pair, a sign the machine leaves to the steps, a length mark that joins the
+// sign before it, the room, the text's end) gives the one-character loop's
+// result wherever it stands in a window, across windows and across batches.
+TEST(CompiledLookup, UnicodeReaderFromUtf8AgreesWhereverAWindowEnds) {
+    // One and three bytes mixed, so that the characters start at every byte
+    // of a window.
+    std::u16string mixed;
+    while (mixed.size() < 1200) mixed += u"\u0c15\u0c3f a\u0c24\u0c4d\u0c2f\u0c3e1\u0c17\u0c02\n";
+    const std::u16string enders[] = {u"\u200c",       u"\U0001F600", u"\u00e9", u"\u0c46\u0c56",
+                                     u"\u0c4d\u0c4d", u"\u0c80",     u"\t\t\t"};
+    for (std::size_t before = 0; before < mixed.size(); before += before < 160 ? 1 : 97) {
+        for (const std::u16string& ender : enders) {
+            const std::u16string text = mixed.substr(0, before) + ender + mixed;
+            const int n = static_cast<int>(text.size());
+            for (const TvxCode_UNICODE* const* reader = BothUnicodeReaders(); *reader; ++reader) {
+                CheckUnicodeReading(text, **reader, {ScratchSize(n), 4 * int(before) + 9});
+                ASSERT_FALSE(::testing::Test::HasFatalFailure())
+                    << before << " characters before " << EncodeUtf8(ender);
+            }
+        }
+        // Bad UTF-8 there is refused by both.
+        const std::string bad =
+            EncodeUtf8(mixed.substr(0, before)) + "\xe0\xb0" + EncodeUtf8(mixed);
+        std::vector<unsigned char> out(std::size_t(ScratchSize(long(bad.size()))));
+        for (const TvxCode_UNICODE* const* reader = BothUnicodeReaders(); *reader; ++reader) {
+            EXPECT_EQ((*reader)->ReadUtf8(bad, out.data(), int(out.size())), -1) << before;
+        }
+    }
 }
 
 TEST(CompiledLookup, UnicodeReaderFromUtf8RefusesWhatIsNotUtf8) {
