@@ -66,7 +66,8 @@ template <class From, class To>
 void OrderedArray<From, To>::InsertUnplaced(std::basic_string_view<From> from,
                                             std::basic_string_view<To> to, int mode) {
     if (!Store(from, to)) return;
-    pending_.push_back({static_cast<std::uint32_t>(added_.size() - 1), mode});
+    pending_.push_back({static_cast<std::uint32_t>(added_.size() - 1), mode,
+                        static_cast<std::uint8_t>(BucketOf(from[0]))});
 }
 
 template <class From, class To>
@@ -98,7 +99,7 @@ void OrderedArray<From, To>::Place() {
     if (pending_.empty()) return;
     // The pending rows by bucket, each bucket's in order of addition.
     std::array<std::uint32_t, 257> pendingStart{};
-    for (const Pending& row : pending_) ++pendingStart[BucketOf(added_[row.index].from[0]) + 1];
+    for (const Pending& row : pending_) ++pendingStart[row.bucket + 1];
     for (std::size_t bucket = 0; bucket < 256; ++bucket) {
         pendingStart[bucket + 1] += pendingStart[bucket];
     }
@@ -106,7 +107,7 @@ void OrderedArray<From, To>::Place() {
     {
         std::array<std::uint32_t, 257> next = pendingStart;
         for (const Pending& row : pending_) {
-            byBucket[next[BucketOf(added_[row.index].from[0])]++] = row;
+            byBucket[next[row.bucket]++] = row;
         }
     }
     // Array order: search string longer first, then other string shorter.
@@ -218,6 +219,11 @@ void OrderedArray<From, To>::Rebuild() {
     compiledAt_ = MakeUncompiled();
     blockOf_ = MakeNoBlocks();
     secondUnit_.clear();
+    std::size_t blocks = 0;
+    for (std::size_t bucket = 0; bucket < 256; ++bucket) {
+        blocks += start_[bucket + 1] - start_[bucket] >= kCompiledBucketRows;
+    }
+    secondUnit_.reserve(blocks * 256);
     for (std::size_t bucket = 0; bucket < 256; ++bucket) CompileBucket(bucket);
 }
 

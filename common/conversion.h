@@ -113,6 +113,11 @@ class OrderedArray {
     // compiled once, not once per row.
     void InsertUnplaced(std::basic_string_view<From> from, std::basic_string_view<To> to, int mode);
     void Place();
+    // Room for this many more rows, for a caller that knows how many it adds.
+    void Reserve(std::size_t rows) {
+        added_.reserve(added_.size() + rows);
+        pending_.reserve(pending_.size() + rows);
+    }
 
     // First row whose search string starts the zero-terminated input, or null.
     //
@@ -169,6 +174,7 @@ class OrderedArray {
     struct Pending {
         std::uint32_t index;  // in added_
         int mode;
+        std::uint8_t bucket;
     };
 
     static std::size_t BucketOf(From unit) { return static_cast<std::size_t>(unit) & 0xFF; }
@@ -351,6 +357,8 @@ class ConversionTable {
     // after the last.
     template <class Rows>
     void AddAll(const Rows* rows, std::size_t count, int direction, int mode) {
+        if (direction != kReverseOnly) forward_.Reserve(count);
+        if (direction != kForwardOnly) reverse_.Reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             AddRow(rows[i].key.view(), rows[i].value.view(), direction, mode, false);
         }
