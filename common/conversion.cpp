@@ -91,7 +91,7 @@ void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(position),
                   static_cast<std::uint32_t>(added_.size() - 1));
     for (std::size_t later = bucketIndex + 1; later < start_.size(); ++later) ++start_[later];
-    CompileBucket(bucketIndex);
+    CompileBucket(bucketIndex, false);
 }
 
 template <class From, class To>
@@ -153,7 +153,13 @@ void OrderedArray<From, To>::Place() {
 }
 
 template <class From, class To>
-void OrderedArray<From, To>::CompileBucket(std::size_t bucket) {
+void OrderedArray<From, To>::CompileBucket(std::size_t bucket, bool layingOut) {
+    if (!layingOut && blockOf_.empty()) {
+        blockOf_.resize(256);
+        for (std::size_t i = 0; i < 256; ++i) {
+            blockOf_[i] = static_cast<std::int16_t>(compiledAt_[i] >= 0 ? compiledAt_[i] : -1);
+        }
+    }
     const std::uint32_t begin = start_[bucket];
     const std::uint32_t size = start_[bucket + 1] - begin;
     if (size == 0) {
@@ -178,12 +184,17 @@ void OrderedArray<From, To>::CompileBucket(std::size_t bucket) {
         compiledAt_[bucket] = kScanned;
         return;
     }
-    if (blockOf_[bucket] < 0) {
-        blockOf_[bucket] = static_cast<std::int16_t>(secondUnit_.size() / 256);
+    std::int32_t block = static_cast<std::int32_t>(secondUnit_.size() / 256);
+    if (layingOut) {
         secondUnit_.resize(secondUnit_.size() + 256);
+    } else if (blockOf_[bucket] < 0) {
+        blockOf_[bucket] = static_cast<std::int16_t>(block);
+        secondUnit_.resize(secondUnit_.size() + 256);
+    } else {
+        block = blockOf_[bucket];
     }
-    compiledAt_[bucket] = blockOf_[bucket];
-    std::uint16_t* entries = secondUnit_.data() + std::size_t(blockOf_[bucket]) * 256;
+    compiledAt_[bucket] = block;
+    std::uint16_t* entries = secondUnit_.data() + std::size_t(block) * 256;
     // From the last row back, so that each entry ends on its first
     // candidate: a one-unit row matches whatever follows, a longer one only
     // input that goes on with its second unit.
@@ -217,14 +228,14 @@ void OrderedArray<From, To>::Rebuild() {
     }
     for (std::size_t bucket = 0; bucket < 256; ++bucket) start_[bucket + 1] += start_[bucket];
     compiledAt_ = MakeUncompiled();
-    blockOf_ = MakeNoBlocks();
+    blockOf_.clear();
     secondUnit_.clear();
     std::size_t blocks = 0;
     for (std::size_t bucket = 0; bucket < 256; ++bucket) {
         blocks += start_[bucket + 1] - start_[bucket] >= kCompiledBucketRows;
     }
     secondUnit_.reserve(blocks * 256);
-    for (std::size_t bucket = 0; bucket < 256; ++bucket) CompileBucket(bucket);
+    for (std::size_t bucket = 0; bucket < 256; ++bucket) CompileBucket(bucket, true);
 }
 
 template <class From, class To>

@@ -229,8 +229,9 @@ class OrderedArray {
     // Where a row inserted by `mode` goes among a bucket's rows, in array order.
     template <class Rank>
     static std::size_t InsertPosition(const Row& row, int mode, std::size_t size, Rank&& rankAt);
-    // Makes (or drops) the second-unit array of one bucket.
-    void CompileBucket(std::size_t bucket);
+    // Makes (or drops) the second-unit array of one bucket; while laying
+    // the whole array out, each bucket that uses one gets a new block.
+    void CompileBucket(std::size_t bucket, bool layingOut);
     // Lays the probes out bucket by bucket from order_, and compiles them.
     void Rebuild();
     void CopyFrom(const OrderedArray& other);
@@ -259,18 +260,16 @@ class OrderedArray {
     // input whose second unit has the entry's index as its low byte (the
     // bucket's size: none).
     std::array<std::int32_t, 256> compiledAt_ = MakeUncompiled();
-    // Per bucket: the block it was given, kept when it stops using it.
-    std::array<std::int16_t, 256> blockOf_ = MakeNoBlocks();
-    // Per wide bucket: the first unit of all its rows.
-    std::array<From, 256> firstUnit_{};
+    // Per bucket: the block it was given, kept when it stops using it; made
+    // when a row is inserted into a laid-out array (the layout gives a block
+    // to each bucket that uses one, which compiledAt_ then tells).
+    std::vector<std::int16_t> blockOf_;
+    // Per wide bucket: the first unit of all its rows (a narrow bucket
+    // holds one first unit, so narrow arrays keep none).
+    std::array<From, (sizeof(From) > 1 ? 256 : 0)> firstUnit_{};
     std::vector<std::uint16_t> secondUnit_;
     static std::array<std::int32_t, 256> MakeUncompiled() {
         std::array<std::int32_t, 256> none{};
-        none.fill(-1);
-        return none;
-    }
-    static std::array<std::int16_t, 256> MakeNoBlocks() {
-        std::array<std::int16_t, 256> none{};
         none.fill(-1);
         return none;
     }
