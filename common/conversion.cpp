@@ -123,8 +123,10 @@ void OrderedArray<From, To>::Place() {
         const Pending* first = byBucket.data() + pendingStart[bucket];
         const Pending* last = byBucket.data() + pendingStart[bucket + 1];
         const auto begin = static_cast<std::ptrdiff_t>(order.size());
-        order.insert(order.end(), order_.begin() + start_[bucket],
-                     order_.begin() + start_[bucket + 1]);
+        if (start_[bucket] != start_[bucket + 1]) {
+            order.insert(order.end(), order_.begin() + start_[bucket],
+                         order_.begin() + start_[bucket + 1]);
+        }
         if (first == last) continue;
         // Rows in array order stay so under ordered insertion, and a row
         // inserted in order then goes after every row that is not after it.
@@ -222,20 +224,27 @@ void OrderedArray<From, To>::Rebuild() {
     probes_.clear();
     probes_.reserve(order_.size());
     start_.fill(0);
-    for (std::uint32_t index : order_) {
-        ++start_[BucketOf(added_[index].from[0]) + 1];
-        probes_.push_back(MakeProbe(added_[index]));
-    }
-    for (std::size_t bucket = 0; bucket < 256; ++bucket) start_[bucket + 1] += start_[bucket];
-    compiledAt_ = MakeUncompiled();
+    compiledAt_.fill(kNoRow);
     blockOf_.clear();
     secondUnit_.clear();
+    // order_ holds the buckets' rows bucket after bucket, so only the
+    // buckets that hold rows are visited.
+    std::array<std::uint8_t, 256> used;
+    std::size_t usedCount = 0;
     std::size_t blocks = 0;
-    for (std::size_t bucket = 0; bucket < 256; ++bucket) {
-        blocks += start_[bucket + 1] - start_[bucket] >= kCompiledBucketRows;
+    for (std::size_t i = 0; i < order_.size();) {
+        const std::size_t bucket = BucketOf(added_[order_[i]].from[0]);
+        const std::size_t first = i;
+        for (; i < order_.size() && BucketOf(added_[order_[i]].from[0]) == bucket; ++i) {
+            probes_.push_back(MakeProbe(added_[order_[i]]));
+        }
+        start_[bucket + 1] = static_cast<std::uint32_t>(i - first);
+        used[usedCount++] = static_cast<std::uint8_t>(bucket);
+        blocks += i - first >= kCompiledBucketRows;
     }
+    for (std::size_t bucket = 0; bucket < 256; ++bucket) start_[bucket + 1] += start_[bucket];
     secondUnit_.reserve(blocks * 256);
-    for (std::size_t bucket = 0; bucket < 256; ++bucket) CompileBucket(bucket, true);
+    for (std::size_t k = 0; k < usedCount; ++k) CompileBucket(used[k], true);
 }
 
 template <class From, class To>
