@@ -100,7 +100,13 @@ void OrderedArray<From, To>::Place() {
     // The pending rows by bucket, each bucket's in order of addition.
     std::array<std::uint32_t, 257> pendingStart{};
     for (const Pending& row : pending_) ++pendingStart[row.bucket + 1];
+    // The buckets that hold rows, old or new: the only ones visited.
+    std::array<std::uint8_t, 256> used;
+    std::size_t usedCount = 0;
     for (std::size_t bucket = 0; bucket < 256; ++bucket) {
+        if (pendingStart[bucket + 1] != 0 || start_[bucket] != start_[bucket + 1]) {
+            used[usedCount++] = static_cast<std::uint8_t>(bucket);
+        }
         pendingStart[bucket + 1] += pendingStart[bucket];
     }
     std::vector<Pending> byBucket(pending_.size());
@@ -119,14 +125,13 @@ void OrderedArray<From, To>::Place() {
     };
     std::vector<std::uint32_t> order;
     order.reserve(order_.size() + pending_.size());
-    for (std::size_t bucket = 0; bucket < 256; ++bucket) {
+    for (std::size_t k = 0; k < usedCount; ++k) {
+        const std::size_t bucket = used[k];
         const Pending* first = byBucket.data() + pendingStart[bucket];
         const Pending* last = byBucket.data() + pendingStart[bucket + 1];
         const auto begin = static_cast<std::ptrdiff_t>(order.size());
-        if (start_[bucket] != start_[bucket + 1]) {
-            order.insert(order.end(), order_.begin() + start_[bucket],
-                         order_.begin() + start_[bucket + 1]);
-        }
+        order.insert(order.end(), order_.begin() + start_[bucket],
+                     order_.begin() + start_[bucket + 1]);
         if (first == last) continue;
         // Rows in array order stay so under ordered insertion, and a row
         // inserted in order then goes after every row that is not after it.
