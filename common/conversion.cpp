@@ -19,7 +19,7 @@ Unit* OrderedArray<From, To>::PoolCopy(std::basic_string_view<Unit> text) {
         constexpr std::size_t kFirstBlock = 512;
         const std::size_t size =
             std::max(taken, kFirstBlock << std::min<std::size_t>(pool_.size(), 6));
-        pool_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+        pool_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));  // not zero-filled
         poolFree_ = pool_.back().get();
         poolLeft_ = size;
     }
