@@ -164,7 +164,7 @@ void OrderedArray<From, To>::CompileBucket(std::size_t bucket, bool layingOut) {
     if (!layingOut && blockOf_.empty()) {
         blockOf_.resize(256);
         for (std::size_t i = 0; i < 256; ++i) {
-            blockOf_[i] = static_cast<std::int16_t>(compiledAt_[i] >= 0 ? compiledAt_[i] : -1);
+            blockOf_[i] = compiledAt_[i] >= 0 ? compiledAt_[i] : std::int16_t(-1);
         }
     }
     const std::uint32_t begin = start_[bucket];
@@ -200,7 +200,7 @@ void OrderedArray<From, To>::CompileBucket(std::size_t bucket, bool layingOut) {
     } else {
         block = blockOf_[bucket];
     }
-    compiledAt_[bucket] = block;
+    compiledAt_[bucket] = static_cast<std::int16_t>(block);
     std::uint16_t* entries = secondUnit_.data() + std::size_t(block) * 256;
     // From the last row back, so that each entry ends on its first
     // candidate: a one-unit row matches whatever follows, a longer one only

@@ -259,7 +259,7 @@ class OrderedArray {
     // An entry is the offset in the bucket of its first row that can match
     // input whose second unit has the entry's index as its low byte (the
     // bucket's size: none).
-    std::array<std::int32_t, 256> compiledAt_ = MakeUncompiled();
+    std::array<std::int16_t, 256> compiledAt_ = MakeUncompiled();
     // Per bucket: the block it was given, kept when it stops using it; made
     // when a row is inserted into a laid-out array (the layout gives a block
     // to each bucket that uses one, which compiledAt_ then tells).
@@ -268,8 +268,8 @@ class OrderedArray {
     // holds one first unit, so narrow arrays keep none).
     std::array<From, (sizeof(From) > 1 ? 256 : 0)> firstUnit_{};
     std::vector<std::uint16_t> secondUnit_;
-    static std::array<std::int32_t, 256> MakeUncompiled() {
-        std::array<std::int32_t, 256> none{};
+    static std::array<std::int16_t, 256> MakeUncompiled() {
+        std::array<std::int16_t, 256> none{};
         none.fill(-1);
         return none;
     }
