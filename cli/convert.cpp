@@ -160,7 +160,9 @@ api::ForeignLoss Convert(const os::InputFile& in, Output& out, const ConvertOpti
     }
     // Read a block at a time: such pieces go to the converting threads whole.
     const std::size_t kPiece = std::max<std::size_t>(stream.blockBytes(), 4096);
-    std::vector<char> piece(kPiece);
+    // Not zero-filled first: only what is read is touched, which for a
+    // short or empty input is little of a block.
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
     std::string converted;
     // What was converted before bad input goes out before the error is told.
     const auto convertOrFlush = [&](auto&& step) {
@@ -175,9 +177,9 @@ api::ForeignLoss Convert(const os::InputFile& in, Output& out, const ConvertOpti
         converted.clear();
     };
     while (true) {
-        const std::size_t got = std::fread(piece.data(), 1, kPiece, in.stream());
+        const std::size_t got = std::fread(piece.get(), 1, kPiece, in.stream());
         if (got > 0) {
-            convertOrFlush([&] { stream.Write(std::string_view(piece.data(), got), converted); });
+            convertOrFlush([&] { stream.Write(std::string_view(piece.get(), got), converted); });
         }
         if (got < kPiece) {
             if (std::ferror(in.stream())) {

@@ -7,51 +7,166 @@
 namespace tvx {
 
 template <class From, class To>
-void OrderedArray<From, To>::InsertUnplaced(std::basic_string_view<From> from,
-                                            std::basic_string_view<To> to, int mode) {
+template <class Unit>
+Unit* OrderedArray<From, To>::PoolCopy(std::basic_string_view<Unit> text) {
+    const std::size_t bytes = (text.size() + 1) * sizeof(Unit);
+    // Every string takes a whole number of the widest unit, so that each
+    // starts aligned for either.
+    constexpr std::size_t kGrain = sizeof(From) > sizeof(To) ? sizeof(From) : sizeof(To);
+    const std::size_t taken = (bytes + kGrain - 1) / kGrain * kGrain;
+    if (taken > poolLeft_) {
+        // Blocks grow with the table, so that a large one takes few.
+        constexpr std::size_t kFirstBlock = 512;
+        const std::size_t size =
+            std::max(taken, kFirstBlock << std::min<std::size_t>(pool_.size(), 6));
+        pool_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));  // not zero-filled
+        poolFree_ = pool_.back().get();
+        poolLeft_ = size;
+    }
+    Unit* copy = reinterpret_cast<Unit*>(poolFree_);
+    std::copy(text.begin(), text.end(), copy);
+    copy[text.size()] = 0;
+    poolFree_ += taken;
+    poolLeft_ -= taken;
+    return copy;
+}
+
+template <class From, class To>
+bool OrderedArray<From, To>::Store(std::basic_string_view<From> from,
+                                   std::basic_string_view<To> to) {
     ++count_;
     // A row with an empty search string is never found; it is counted but not stored.
-    if (from.empty()) return;
-    const auto index = static_cast<std::uint32_t>(stored_.size());
-    stored_.push_back({std::basic_string<From>(from), std::basic_string<To>(to)});
+    if (from.empty()) return false;
+    Row row;
+    row.from = PoolCopy(from);
+    row.to = PoolCopy(to);
+    row.fromLength = static_cast<std::int32_t>(from.size());
+    row.toLength = static_cast<std::int32_t>(to.size());
+    added_.push_back(row);
+    return true;
+}
 
-    auto& bucket = order_[BucketOf(from[0])];
-    std::size_t position = bucket.size();
-    if (mode == kInsertAtFront) {
-        position = 0;
-    } else if (mode == kOrdered) {
-        // Before the first row with a shorter search string, or with one as
-        // long and a longer other string.
-        for (position = 0; position < bucket.size(); ++position) {
-            const Stored& row = stored_[bucket[position]];
-            if (row.from.size() < from.size()) break;
-            if (row.from.size() == from.size() && row.to.size() > to.size()) break;
-        }
+template <class From, class To>
+template <class Rank>
+std::size_t OrderedArray<From, To>::InsertPosition(const Row& row, int mode, std::size_t size,
+                                                   Rank&& rankAt) {
+    if (mode == kInsertAtFront) return 0;
+    if (mode != kOrdered) return size;
+    // Before the first row with a shorter search string, or with one as
+    // long and a longer other string.
+    for (std::size_t position = 0; position < size; ++position) {
+        const Row& other = rankAt(position);
+        if (other.fromLength < row.fromLength) return position;
+        if (other.fromLength == row.fromLength && other.toLength > row.toLength) return position;
     }
-    bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(position), index);
+    return size;
+}
+
+template <class From, class To>
+void OrderedArray<From, To>::InsertUnplaced(std::basic_string_view<From> from,
+                                            std::basic_string_view<To> to, int mode) {
+    if (!Store(from, to)) return;
+    pending_.push_back({static_cast<std::uint32_t>(added_.size() - 1), mode,
+                        static_cast<std::uint8_t>(BucketOf(from[0]))});
 }
 
 template <class From, class To>
 void OrderedArray<From, To>::Insert(std::basic_string_view<From> from,
                                     std::basic_string_view<To> to, int mode) {
-    const std::size_t before = stored_.size();
-    InsertUnplaced(from, to, mode);
-    if (stored_.size() == before) return;
-    const std::size_t bucketIndex = BucketOf(from[0]);
-    const auto& bucket = order_[bucketIndex];
-    const auto index = static_cast<std::uint32_t>(before);
+    if (!pending_.empty()) {
+        InsertUnplaced(from, to, mode);
+        Place();
+        return;
+    }
+    if (!Store(from, to)) return;
+    const Row& row = added_.back();
+    const std::size_t bucketIndex = BucketOf(row.from[0]);
+    const std::uint32_t begin = start_[bucketIndex];
     const std::size_t position =
-        static_cast<std::size_t>(std::find(bucket.begin(), bucket.end(), index) - bucket.begin());
-    // The strings stay where the deque put them, so only the new probe is
-    // made; the buckets after this one start one probe later.
-    probes_.insert(probes_.begin() + static_cast<std::ptrdiff_t>(start_[bucketIndex] + position),
-                   MakeProbe(stored_.back()));
+        begin + InsertPosition(row, mode, start_[bucketIndex + 1] - begin,
+                               [&](std::size_t i) -> const Row& { return probes_[begin + i].row; });
+    // Only the new probe is made; the buckets after this one start one
+    // probe later.
+    probes_.insert(probes_.begin() + static_cast<std::ptrdiff_t>(position), MakeProbe(row));
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(position),
+                  static_cast<std::uint32_t>(added_.size() - 1));
     for (std::size_t later = bucketIndex + 1; later < start_.size(); ++later) ++start_[later];
-    CompileBucket(bucketIndex);
+    CompileBucket(bucketIndex, false);
 }
 
 template <class From, class To>
-void OrderedArray<From, To>::CompileBucket(std::size_t bucket) {
+void OrderedArray<From, To>::Place() {
+    if (pending_.empty()) return;
+    // The pending rows by bucket, each bucket's in order of addition.
+    std::array<std::uint32_t, 257> pendingStart{};
+    for (const Pending& row : pending_) ++pendingStart[row.bucket + 1];
+    // The buckets that hold rows, old or new: the only ones visited.
+    std::array<std::uint8_t, 256> used;
+    std::size_t usedCount = 0;
+    for (std::size_t bucket = 0; bucket < 256; ++bucket) {
+        if (pendingStart[bucket + 1] != 0 || start_[bucket] != start_[bucket + 1]) {
+            used[usedCount++] = static_cast<std::uint8_t>(bucket);
+        }
+        pendingStart[bucket + 1] += pendingStart[bucket];
+    }
+    std::vector<Pending> byBucket(pending_.size());
+    {
+        std::array<std::uint32_t, 257> next = pendingStart;
+        for (const Pending& row : pending_) {
+            byBucket[next[row.bucket]++] = row;
+        }
+    }
+    // Array order: search string longer first, then other string shorter.
+    auto before = [this](std::uint32_t a, std::uint32_t b) {
+        const Row& x = added_[a];
+        const Row& y = added_[b];
+        if (x.fromLength != y.fromLength) return x.fromLength > y.fromLength;
+        return x.toLength < y.toLength;
+    };
+    std::vector<std::uint32_t> order;
+    order.reserve(order_.size() + pending_.size());
+    for (std::size_t k = 0; k < usedCount; ++k) {
+        const std::size_t bucket = used[k];
+        const Pending* first = byBucket.data() + pendingStart[bucket];
+        const Pending* last = byBucket.data() + pendingStart[bucket + 1];
+        const auto begin = static_cast<std::ptrdiff_t>(order.size());
+        order.insert(order.end(), order_.begin() + start_[bucket],
+                     order_.begin() + start_[bucket + 1]);
+        if (first == last) continue;
+        // Rows in array order stay so under ordered insertion, and a row
+        // inserted in order then goes after every row that is not after it.
+        bool sorted = std::is_sorted(order.begin() + begin, order.end(), before);
+        for (const Pending* row = first; row != last; ++row) {
+            std::vector<std::uint32_t>::iterator position;
+            if (row->mode == kOrdered && sorted) {
+                position = std::upper_bound(order.begin() + begin, order.end(), row->index, before);
+            } else {
+                position = order.begin() + begin +
+                           static_cast<std::ptrdiff_t>(InsertPosition(
+                               added_[row->index], row->mode, order.size() - std::size_t(begin),
+                               [&](std::size_t i) -> const Row& {
+                                   return added_[order[std::size_t(begin) + i]];
+                               }));
+                if (row->mode != kOrdered) sorted = false;
+            }
+            order.insert(position, row->index);
+        }
+    }
+    // start_ still describes the old order; Rebuild counts the new one.
+    order_ = std::move(order);
+    pending_.clear();
+    pending_.shrink_to_fit();
+    Rebuild();
+}
+
+template <class From, class To>
+void OrderedArray<From, To>::CompileBucket(std::size_t bucket, bool layingOut) {
+    if (!layingOut && blockOf_.empty()) {
+        blockOf_.resize(256);
+        for (std::size_t i = 0; i < 256; ++i) {
+            blockOf_[i] = compiledAt_[i] >= 0 ? compiledAt_[i] : std::int16_t(-1);
+        }
+    }
     const std::uint32_t begin = start_[bucket];
     const std::uint32_t size = start_[bucket + 1] - begin;
     if (size == 0) {
@@ -76,12 +191,17 @@ void OrderedArray<From, To>::CompileBucket(std::size_t bucket) {
         compiledAt_[bucket] = kScanned;
         return;
     }
-    if (blockOf_[bucket] < 0) {
-        blockOf_[bucket] = static_cast<std::int32_t>(secondUnit_.size() / 256);
+    std::int32_t block = static_cast<std::int32_t>(secondUnit_.size() / 256);
+    if (layingOut) {
         secondUnit_.resize(secondUnit_.size() + 256);
+    } else if (blockOf_[bucket] < 0) {
+        blockOf_[bucket] = static_cast<std::int16_t>(block);
+        secondUnit_.resize(secondUnit_.size() + 256);
+    } else {
+        block = blockOf_[bucket];
     }
-    compiledAt_[bucket] = blockOf_[bucket];
-    std::uint16_t* entries = secondUnit_.data() + std::size_t(blockOf_[bucket]) * 256;
+    compiledAt_[bucket] = static_cast<std::int16_t>(block);
+    std::uint16_t* entries = secondUnit_.data() + std::size_t(block) * 256;
     // From the last row back, so that each entry ends on its first
     // candidate: a one-unit row matches whatever follows, a longer one only
     // input that goes on with its second unit.
@@ -97,30 +217,53 @@ void OrderedArray<From, To>::CompileBucket(std::size_t bucket) {
 }
 
 template <class From, class To>
-typename OrderedArray<From, To>::Probe OrderedArray<From, To>::MakeProbe(const Stored& stored) {
+typename OrderedArray<From, To>::Probe OrderedArray<From, To>::MakeProbe(const Row& row) {
     Probe probe;
-    probe.row.from = stored.from.c_str();
-    probe.row.to = stored.to.c_str();
-    probe.row.fromLength = static_cast<std::int32_t>(stored.from.size());
-    probe.row.toLength = static_cast<std::int32_t>(stored.to.size());
-    for (std::size_t i = 0; i < stored.from.size() && i < std::size_t(kPrefixUnits); ++i) {
-        probe.prefix[i] = stored.from[i];
-    }
+    probe.row = row;
+    for (int i = 0; i < row.fromLength && i < kPrefixUnits; ++i) probe.prefix[i] = row.from[i];
     return probe;
 }
 
 template <class From, class To>
 void OrderedArray<From, To>::Rebuild() {
     probes_.clear();
-    for (std::size_t bucket = 0; bucket < order_.size(); ++bucket) {
-        start_[bucket] = static_cast<std::uint32_t>(probes_.size());
-        for (std::uint32_t index : order_[bucket]) probes_.push_back(MakeProbe(stored_[index]));
-    }
-    start_[order_.size()] = static_cast<std::uint32_t>(probes_.size());
-    compiledAt_ = MakeUncompiled();
-    blockOf_ = MakeUncompiled();
+    probes_.reserve(order_.size());
+    start_.fill(0);
+    compiledAt_.fill(kNoRow);
+    blockOf_.clear();
     secondUnit_.clear();
-    for (std::size_t bucket = 0; bucket < order_.size(); ++bucket) CompileBucket(bucket);
+    // order_ holds the buckets' rows bucket after bucket, so only the
+    // buckets that hold rows are visited.
+    std::array<std::uint8_t, 256> used;
+    std::size_t usedCount = 0;
+    std::size_t blocks = 0;
+    for (std::size_t i = 0; i < order_.size();) {
+        const std::size_t bucket = BucketOf(added_[order_[i]].from[0]);
+        const std::size_t first = i;
+        for (; i < order_.size() && BucketOf(added_[order_[i]].from[0]) == bucket; ++i) {
+            probes_.push_back(MakeProbe(added_[order_[i]]));
+        }
+        start_[bucket + 1] = static_cast<std::uint32_t>(i - first);
+        used[usedCount++] = static_cast<std::uint8_t>(bucket);
+        blocks += i - first >= kCompiledBucketRows;
+    }
+    for (std::size_t bucket = 0; bucket < 256; ++bucket) start_[bucket + 1] += start_[bucket];
+    secondUnit_.reserve(blocks * 256);
+    for (std::size_t k = 0; k < usedCount; ++k) CompileBucket(used[k], true);
+}
+
+template <class From, class To>
+void OrderedArray<From, To>::CopyFrom(const OrderedArray& other) {
+    pool_.clear();
+    poolFree_ = nullptr;
+    poolLeft_ = 0;
+    added_.clear();
+    count_ = 0;
+    for (const Row& row : other.added_) Store(row.source(), row.target());
+    count_ = other.count_;
+    pending_ = other.pending_;
+    order_ = other.order_;
+    Rebuild();
 }
 
 template <class Key, class Value>

@@ -20,10 +20,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -100,17 +101,9 @@ class OrderedArray {
     using Row = ConversionRow<From, To>;
 
     OrderedArray() = default;
-    OrderedArray(const OrderedArray& other)
-        : stored_(other.stored_), order_(other.order_), count_(other.count_) {
-        Rebuild();
-    }
+    OrderedArray(const OrderedArray& other) { CopyFrom(other); }
     OrderedArray& operator=(const OrderedArray& other) {
-        if (this != &other) {
-            stored_ = other.stored_;
-            order_ = other.order_;
-            count_ = other.count_;
-            Rebuild();
-        }
+        if (this != &other) CopyFrom(other);
         return *this;
     }
 
@@ -119,7 +112,12 @@ class OrderedArray {
     // as it was until Place(): rows added together are laid out and
     // compiled once, not once per row.
     void InsertUnplaced(std::basic_string_view<From> from, std::basic_string_view<To> to, int mode);
-    void Place() { Rebuild(); }
+    void Place();
+    // Room for this many more rows, for a caller that knows how many it adds.
+    void Reserve(std::size_t rows) {
+        added_.reserve(added_.size() + rows);
+        pending_.reserve(pending_.size() + rows);
+    }
 
     // First row whose search string starts the zero-terminated input, or null.
     //
@@ -134,6 +132,7 @@ class OrderedArray {
         const Row* found = FindCompiled(input);
         if constexpr (kCheckLookups) {
             if (found != FindReference(input)) LookupMismatch("ordered array");
+            if (!pending_.empty()) LookupMismatch("ordered array with rows not laid out");
         }
         return found;
     }
@@ -160,9 +159,7 @@ class OrderedArray {
     // Calls visit(from, to) for every stored row, in the order the rows were added.
     template <class Visit>
     void ForEachAdded(Visit&& visit) const {
-        for (const Stored& row : stored_) {
-            visit(std::basic_string_view<From>(row.from), std::basic_string_view<To>(row.to));
-        }
+        for (const Row& row : added_) visit(row.source(), row.target());
     }
 
   private:
@@ -173,9 +170,11 @@ class OrderedArray {
         Row row;
         From prefix[kPrefixUnits]{};
     };
-    struct Stored {
-        std::basic_string<From> from;
-        std::basic_string<To> to;
+    // A row added since the look-up was last laid out.
+    struct Pending {
+        std::uint32_t index;  // in added_
+        int mode;
+        std::uint8_t bucket;
     };
 
     static std::size_t BucketOf(From unit) { return static_cast<std::size_t>(unit) & 0xFF; }
@@ -221,14 +220,32 @@ class OrderedArray {
         return nullptr;
     }
 
-    static Probe MakeProbe(const Stored& stored);
-    // Makes (or drops) the second-unit array of one bucket.
-    void CompileBucket(std::size_t bucket);
-    // Lays the probes out bucket by bucket, in each bucket's order (after a copy).
+    static Probe MakeProbe(const Row& row);
+    // Copies a row's strings into the pool and records it; false for an
+    // empty search string, which is never stored.
+    bool Store(std::basic_string_view<From> from, std::basic_string_view<To> to);
+    template <class Unit>
+    Unit* PoolCopy(std::basic_string_view<Unit> text);
+    // Where a row inserted by `mode` goes among a bucket's rows, in array order.
+    template <class Rank>
+    static std::size_t InsertPosition(const Row& row, int mode, std::size_t size, Rank&& rankAt);
+    // Makes (or drops) the second-unit array of one bucket; while laying
+    // the whole array out, each bucket that uses one gets a new block.
+    void CompileBucket(std::size_t bucket, bool layingOut);
+    // Lays the probes out bucket by bucket from order_, and compiles them.
     void Rebuild();
+    void CopyFrom(const OrderedArray& other);
 
-    std::deque<Stored> stored_;  // the rows' strings; a deque keeps them in place
-    std::array<std::vector<std::uint32_t>, 256> order_;  // each bucket's rows, in array order
+    // The rows' strings, each zero-terminated, in blocks that never move, so
+    // that rows stay valid as more are added.
+    std::vector<std::unique_ptr<std::byte[]>> pool_;
+    std::byte* poolFree_ = nullptr;
+    std::size_t poolLeft_ = 0;
+    std::vector<Row> added_;        // the stored rows, in order of addition
+    std::vector<Pending> pending_;  // added but not yet in order_
+    // Index in added_ of each probe: the rows bucket by bucket, each bucket
+    // in array order.
+    std::vector<std::uint32_t> order_;
     std::vector<Probe> probes_;
     std::array<std::uint32_t, 257> start_{};
     std::size_t count_ = 0;
@@ -242,14 +259,17 @@ class OrderedArray {
     // An entry is the offset in the bucket of its first row that can match
     // input whose second unit has the entry's index as its low byte (the
     // bucket's size: none).
-    std::array<std::int32_t, 256> compiledAt_ = MakeUncompiled();
-    // Per bucket: the block it was given, kept when it stops using it.
-    std::array<std::int32_t, 256> blockOf_ = MakeUncompiled();
-    // Per wide bucket: the first unit of all its rows.
-    std::array<From, 256> firstUnit_{};
+    std::array<std::int16_t, 256> compiledAt_ = MakeUncompiled();
+    // Per bucket: the block it was given, kept when it stops using it; made
+    // when a row is inserted into a laid-out array (the layout gives a block
+    // to each bucket that uses one, which compiledAt_ then tells).
+    std::vector<std::int16_t> blockOf_;
+    // Per wide bucket: the first unit of all its rows (a narrow bucket
+    // holds one first unit, so narrow arrays keep none).
+    std::array<From, (sizeof(From) > 1 ? 256 : 0)> firstUnit_{};
     std::vector<std::uint16_t> secondUnit_;
-    static std::array<std::int32_t, 256> MakeUncompiled() {
-        std::array<std::int32_t, 256> none{};
+    static std::array<std::int16_t, 256> MakeUncompiled() {
+        std::array<std::int16_t, 256> none{};
         none.fill(-1);
         return none;
     }
@@ -273,6 +293,17 @@ class ConversionTable {
              int direction = kBothDirections, int mode = kOrdered);
     // Zero-terminated form; a null value counts as the empty string.
     void Add(const Key* key, const Value* value, int direction, int mode);
+    // Adds a row as Add does, leaving the look-ups as they were until
+    // Place(): a table filled row by row is then laid out once. No look-up
+    // may be made in between.
+    void AddUnplaced(std::basic_string_view<Key> key, std::basic_string_view<Value> value,
+                     int direction, int mode) {
+        AddRow(key, value, direction, mode, false);
+    }
+    void Place() {
+        forward_.Place();
+        reverse_.Place();
+    }
 
     const ForwardRow* FindForward(const Key* input) const { return forward_.Find(input); }
     const ReverseRow* FindReverse(const Value* input) const { return reverse_.Find(input); }
@@ -325,11 +356,12 @@ class ConversionTable {
     // after the last.
     template <class Rows>
     void AddAll(const Rows* rows, std::size_t count, int direction, int mode) {
+        if (direction != kReverseOnly) forward_.Reserve(count);
+        if (direction != kForwardOnly) reverse_.Reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             AddRow(rows[i].key.view(), rows[i].value.view(), direction, mode, false);
         }
-        forward_.Place();
-        reverse_.Place();
+        Place();
     }
 
   private:

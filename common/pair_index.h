@@ -117,6 +117,7 @@ class PairIndex {
         answers_.clear();
         thirds_.clear();
         answers_.reserve(64 * 256);
+        consumed_.resize(256 * 256);
         for (unsigned first = 0; first < 256; ++first) {
             const auto f = static_cast<unsigned char>(first);
             const PairAnswer alone = decide(f, -1, -1);
@@ -190,7 +191,9 @@ class PairIndex {
     std::array<Head, 256> head_{};
     std::vector<PairAnswer> answers_ = std::vector<PairAnswer>(1);
     std::vector<PairAnswer> thirds_;
-    std::vector<std::uint8_t> consumed_ = std::vector<std::uint8_t>(256 * 256, 0);
+    // Made by Build, which sets every entry: an index is built when its
+    // reader first reads, and most processes never use most readers.
+    std::vector<std::uint8_t> consumed_;
 };
 
 class PairRun {

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 namespace tvx {
 
 namespace {
@@ -157,26 +161,8 @@ inline bool IsAsciiAndThreeByteBlock(const unsigned char* p) {
 
 constexpr std::size_t kBlock = 64;
 
-}  // namespace
-
-// On x86-64 Linux the block check is also compiled for AVX2, which the
-// loader picks where the processor has it. Not under the sanitizers, whose
-// run-time starts after the loader chooses.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TVX_NO_TARGET_CLONES
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TVX_NO_TARGET_CLONES
-#endif
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(TVX_NO_TARGET_CLONES)
-#define TVX_WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TVX_WIDE_VECTOR_CLONES
-#endif
-
-TVX_WIDE_VECTOR_CLONES bool ValidateUtf8(std::string_view text, Utf8Error& error) {
+// The check, inlined into each version of it below.
+[[gnu::always_inline]] inline bool ValidateUtf8Blocks(std::string_view text, Utf8Error& error) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -203,6 +189,46 @@ TVX_WIDE_VECTOR_CLONES bool ValidateUtf8(std::string_view text, Utf8Error& error
         }
     }
     return true;
+}
+
+}  // namespace
+
+// On x86-64 Linux the block check is also compiled for AVX2, used where the
+// processor and the system have it. The choice is made at the first check,
+// not by the loader, so that a process that checks nothing does not pay for
+// asking the processor.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define TVX_AVX2_VERSION 1
+#endif
+
+#ifdef TVX_AVX2_VERSION
+namespace {
+
+__attribute__((target("avx2"))) bool ValidateUtf8Avx2(std::string_view text, Utf8Error& error) {
+    return ValidateUtf8Blocks(text, error);
+}
+
+bool HasAvx2() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+    // The system saves the vector registers' upper halves (XCR0 bits 1 and 2).
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 6) != 6) return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return (b & bit_AVX2) != 0;
+}
+
+}  // namespace
+#endif
+
+bool ValidateUtf8(std::string_view text, Utf8Error& error) {
+#ifdef TVX_AVX2_VERSION
+    static const bool avx2 = HasAvx2();
+    if (avx2) return ValidateUtf8Avx2(text, error);
+#endif
+    return ValidateUtf8Blocks(text, error);
 }
 
 std::string EncodeUtf8(std::u16string_view text, std::size_t* unpaired) {

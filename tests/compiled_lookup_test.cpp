@@ -84,6 +84,78 @@ TEST(CompiledLookup, OrderedArraysFindTheRowsOfTheScan) {
     CheckRandomTables<char16_t, unsigned char>({u'a', u'k', 0x301, 0x323, 0x1E41, 0x141});
 }
 
+// Rows added without being laid out, then laid out at once (in several
+// batches, between rows inserted one by one), take the order that inserting
+// each in turn gives: the same rows in every bucket's look-up order, and the
+// same rows in order of addition. Random keys of few units, so that buckets
+// hold many rows of equal lengths, added in every mode.
+template <class From, class To>
+void CheckBatchedLayout(const std::vector<From>& alphabet) {
+    std::mt19937 random(20261226);
+    const std::vector<To> values = {To('a'), To('b'), To('c')};
+    using Row = ConversionRow<From, To>;
+    auto lookupOrder = [](const OrderedArray<From, To>& array) {
+        std::vector<std::pair<std::basic_string<From>, std::basic_string<To>>> rows;
+        array.ForEachInLookupOrder([&](const Row& row) {
+            rows.emplace_back(std::basic_string<From>(row.source()),
+                              std::basic_string<To>(row.target()));
+        });
+        return rows;
+    };
+    auto addedOrder = [](const OrderedArray<From, To>& array) {
+        std::vector<std::pair<std::basic_string<From>, std::basic_string<To>>> rows;
+        array.ForEachAdded([&](std::basic_string_view<From> from, std::basic_string_view<To> to) {
+            rows.emplace_back(std::basic_string<From>(from), std::basic_string<To>(to));
+        });
+        return rows;
+    };
+    for (int round = 0; round < 300; ++round) {
+        OrderedArray<From, To> oneByOne;
+        OrderedArray<From, To> batched;
+        // Mostly ordered rows, as the tables are filled; some rounds all.
+        const bool onlyOrdered = round % 3 == 0;
+        const int rows = int(random() % 120);
+        for (int i = 0; i < rows; ++i) {
+            // Now and then an empty key, which is counted and never stored.
+            const auto key =
+                random() % 40 == 0 ? std::basic_string<From>() : RandomString(random, alphabet, 3);
+            const auto value = RandomString(random, values, 3);
+            const int mode = onlyOrdered || random() % 4 != 0 ? kOrdered : int(random() % 2);
+            oneByOne.Insert(key, value, mode);
+            if (random() % 10 == 0) {
+                batched.Insert(key, value, mode);
+            } else {
+                batched.InsertUnplaced(key, value, mode);
+            }
+            if (random() % 25 == 0) batched.Place();
+        }
+        batched.Place();
+        ASSERT_EQ(lookupOrder(batched), lookupOrder(oneByOne)) << "round " << round;
+        ASSERT_EQ(addedOrder(batched), addedOrder(oneByOne)) << "round " << round;
+        ASSERT_EQ(batched.size(), oneByOne.size()) << "round " << round;
+        const OrderedArray<From, To> copy(batched);
+        ASSERT_EQ(lookupOrder(copy), lookupOrder(oneByOne)) << "round " << round;
+        for (int i = 0; i < 200; ++i) {
+            const auto input = RandomString(random, alphabet, 5);
+            const Row* expected = oneByOne.Find(input.c_str());
+            const OrderedArray<From, To>* arrays[] = {&batched, &copy};
+            for (const OrderedArray<From, To>* array : arrays) {
+                const Row* found = array->Find(input.c_str());
+                ASSERT_EQ(found == nullptr, expected == nullptr) << "round " << round;
+                if (!found) continue;
+                ASSERT_EQ(found->source(), expected->source()) << "round " << round;
+                ASSERT_EQ(found->target(), expected->target()) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST(CompiledLookup, RowsLaidOutAtOnceTakeTheOrderOfOneByOneInsertion) {
+    CheckBatchedLayout<unsigned char, unsigned char>({7, 8, 9});
+    CheckBatchedLayout<unsigned char, char16_t>({1, 0x41, 0xC1});
+    CheckBatchedLayout<char16_t, unsigned char>({0x15, 0x115, 0xC15, u'a'});
+}
+
 // Random tables probed in turn, against the chained look-up; and every
 // answer that two units decide holds whatever follows them.
 TEST(CompiledLookup, ChainedLookupsFindTheRowsOfTheTablesInTurn) {

@@ -921,6 +921,7 @@ Tel_TvxCode_Glyph::Tel_TvxCode_Glyph() {
     for (int i = 0; i < kConsonantTableCount; ++i) syllableTables_[i] = &consonantSyllables_[i];
     syllableTables_[kConsonantTableCount] = &kaSsaSyllables_;
 
+    filling_ = true;
     for (const ByteRow& row : kSymbolRows) AddEntry(kSymbols, row.key.view(), row.value.view());
     for (const ByteRow& row : kIndependentVowelRows)
         AddEntry(kIndependentVowels, row.key.view(), row.value.view());
@@ -933,6 +934,12 @@ Tel_TvxCode_Glyph::Tel_TvxCode_Glyph() {
     AddSyllableRow(kKaSsaSyllableRow, [this](ByteView key, ByteView glyphs) {
         AddEntry(kKaSsaSyllables, key, glyphs);
     });
+    filling_ = false;
+    for (CConversionByte2Byte* table :
+         {&independentVowels_, &vattus_, &symbols_, &deadConsonants_, &kaSsaSyllables_}) {
+        table->Place();
+    }
+    for (CConversionByte2Byte& table : consonantSyllables_) table.Place();
     CompileSyllableGlyphs();
     compilable_ = true;
 }
@@ -974,8 +981,10 @@ void Tel_TvxCode_Glyph::CompileSyllableGlyphs() {
         return a.table < b.table;
     });
     for (const Entry& entry : entries) {
-        syllableGlyphs_.Add(entry.row->target(), entry.row->source(), kReverseOnly, kAppend);
+        syllableGlyphs_.AddUnplaced(entry.row->target(), entry.row->source(), kReverseOnly,
+                                    kAppend);
     }
+    syllableGlyphs_.Place();
 }
 
 void Tel_TvxCode_Glyph::AddEntry(Group group, ByteView key, ByteView glyphs) {
@@ -1001,7 +1010,7 @@ void Tel_TvxCode_Glyph::AddEntry(Group group, ByteView key, ByteView glyphs) {
             ReportAssert(kSourceUnit, kRecordAddGroup, 0);
             return;
     }
-    TableOfGroup(group)->Add(key, glyphs, kBothDirections, kOrdered);
+    AddToTable(*TableOfGroup(group), key, glyphs);
     compilable_ = false;
     compiledWriter_.reset();
     compiledReader_.reset();
@@ -1015,10 +1024,18 @@ void Tel_TvxCode_Glyph::AddSyllable(ByteView key, ByteView glyphs) {
         ReportAssert(kSourceUnit, kRecordNoSyllableTable, 0);
         return;
     }
-    consonantSyllables_[index].Add(key, glyphs, kBothDirections, kOrdered);
+    AddToTable(consonantSyllables_[index], key, glyphs);
     compilable_ = false;
     compiledWriter_.reset();
     compiledReader_.reset();
+}
+
+void Tel_TvxCode_Glyph::AddToTable(CConversionByte2Byte& table, ByteView key, ByteView glyphs) {
+    if (filling_) {
+        table.AddUnplaced(key, glyphs, kBothDirections, kOrdered);
+    } else {
+        table.Add(key, glyphs, kBothDirections, kOrdered);
+    }
 }
 
 // --- Look-ups ------------------------------------------------------------------

@@ -150,6 +150,7 @@ class Tel_TvxCode_Glyph {
     const CConversionByte2Byte::ReverseRow* FindSyllableGlyphs(const unsigned char* glyphs) const;
     // Merges the syllable tables' reverse rows into syllableGlyphs_.
     void CompileSyllableGlyphs();
+    void AddToTable(CConversionByte2Byte& table, ByteView key, ByteView glyphs);
 
     struct CompiledWriter;
     struct CompiledReader;
@@ -211,6 +212,9 @@ class Tel_TvxCode_Glyph {
     std::unique_ptr<const CompiledWriter> compiledWriter_;
     std::unique_ptr<const CompiledReader> compiledReader_;
     bool compilable_ = false;  // the tables are the constructor's
+    // While the constructor fills the tables, rows are laid out once at its
+    // end rather than one by one.
+    bool filling_ = false;
     CompileOnce writerCompile_;
     CompileOnce readerCompile_;
     void EnsureWriterCompiled() const;
