@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/cpu_features.h"
+
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
 #define TVX_MACHINE_VECTOR 1
 #include <immintrin.h>
@@ -218,12 +220,7 @@ TVX_MACHINE_VECTOR_TARGET void Run(const unsigned char* bytes, std::size_t n, st
 }  // namespace
 
 bool MachineVectorAvailable() {
-    static const bool available =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    return available;
+    return HasAvx512Vbmi2();
 }
 
 void RunMachineVector(const unsigned char* bytes, std::size_t n, std::size_t end,

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-#include <cpuid.h>
-#endif
+#include "common/cpu_features.h"
 
 namespace tvx {
 
@@ -206,18 +204,6 @@ namespace {
 
 __attribute__((target("avx2"))) bool ValidateUtf8Avx2(std::string_view text, Utf8Error& error) {
     return ValidateUtf8Blocks(text, error);
-}
-
-bool HasAvx2() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
-    // The system saves the vector registers' upper halves (XCR0 bits 1 and 2).
-    unsigned low = 0, high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    if ((low & 6) != 6) return false;
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-    return (b & bit_AVX2) != 0;
 }
 
 }  // namespace
