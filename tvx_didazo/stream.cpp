@@ -558,9 +558,15 @@ struct StreamConverter::State {
             const std::string_view rest = text.substr(start);
             std::size_t end = FindBlockEnd(from, rest, blockBytes, atEnd, resumeAt);
             // On one thread the output need not wait for a whole block: up to
-            // the last line end goes out at once.
+            // the last line end goes out at once. In a text of a block or
+            // more, the search that found no cut has seen a line end nowhere
+            // but in the last byte (which it looks at only once the byte
+            // after it is there), so a long line is not scanned again each
+            // time it grows; a shorter text it does not search.
             if (end == 0 && jobs == 1 && !atEnd) {
-                const std::size_t lineEnd = rest.rfind('\n');
+                const std::size_t lineEnd = rest.size() < blockBytes ? rest.rfind('\n')
+                                            : rest.back() == '\n'    ? rest.size() - 1
+                                                                     : std::string_view::npos;
                 if (lineEnd != std::string_view::npos) {
                     end = lineEnd + 1;
                     resumeAt = 0;
