@@ -1,13 +1,12 @@
 #include "common/cpu_features.h"
 
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#if TVX_VECTOR_VERSIONS
 #include <cpuid.h>
-#define TVX_ASK_CPUID 1
 #endif
 
 namespace tvx {
 
-#ifdef TVX_ASK_CPUID
+#if TVX_VECTOR_VERSIONS
 namespace {
 
 // The registers whose state the system saves (XCR0).

@@ -1,5 +1,13 @@
 #pragma once
 
+// Where loops are also built in versions for those instructions: x86-64
+// Linux, with the compilers that take a target per function.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define TVX_VECTOR_VERSIONS 1
+#else
+#define TVX_VECTOR_VERSIONS 0
+#endif
+
 namespace tvx {
 
 // What the processor and the operating system offer of the vector

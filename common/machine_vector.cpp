@@ -6,16 +6,13 @@
 
 #include "common/cpu_features.h"
 
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-#define TVX_MACHINE_VECTOR 1
+#if TVX_VECTOR_VERSIONS
 #include <immintrin.h>
-#else
-#define TVX_MACHINE_VECTOR 0
 #endif
 
 namespace tvx {
 
-#if TVX_MACHINE_VECTOR
+#if TVX_VECTOR_VERSIONS
 
 #define TVX_MACHINE_VECTOR_TARGET \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))

@@ -195,11 +195,7 @@ constexpr std::size_t kBlock = 64;
 // processor and the system have it. The choice is made at the first check,
 // not by the loader, so that a process that checks nothing does not pay for
 // asking the processor.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-#define TVX_AVX2_VERSION 1
-#endif
-
-#ifdef TVX_AVX2_VERSION
+#if TVX_VECTOR_VERSIONS
 namespace {
 
 __attribute__((target("avx2"))) bool ValidateUtf8Avx2(std::string_view text, Utf8Error& error) {
@@ -210,9 +206,8 @@ __attribute__((target("avx2"))) bool ValidateUtf8Avx2(std::string_view text, Utf
 #endif
 
 bool ValidateUtf8(std::string_view text, Utf8Error& error) {
-#ifdef TVX_AVX2_VERSION
-    static const bool avx2 = HasAvx2();
-    if (avx2) return ValidateUtf8Avx2(text, error);
+#if TVX_VECTOR_VERSIONS
+    if (HasAvx2()) return ValidateUtf8Avx2(text, error);
 #endif
     return ValidateUtf8Blocks(text, error);
 }
