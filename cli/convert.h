@@ -1,6 +1,6 @@
 // `tvx convert`: the input read in pieces, checked whole first when it is a
-// regular file whose output could not be discarded, converted by the
-// library's StreamConverter and written as it comes.
+// regular file whose output could not be discarded or taken back, converted
+// by the library's StreamConverter and written as it comes.
 #pragma once
 
 #include <stdexcept>

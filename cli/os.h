@@ -63,6 +63,28 @@ class HeldText {
     std::size_t capacity_ = 0;
 };
 
+// Where a stream's output begins, so that what is written to it afterwards
+// can be taken back on a failure: a regular file written at its end is cut
+// back to that end, and the null device keeps nothing to take back. A
+// terminal, a pipe, a file written in its middle or one the system does
+// not let this program cut cannot take anything back. Made before anything is written to the
+// stream, which is best then unbuffered: text left in its buffer would reach the file after the
+// cut.
+class OutputStart {
+  public:
+    explicit OutputStart(std::FILE* stream);
+    bool canTakeBack() const { return canTakeBack_; }
+    // Takes back what was written since; on a failure that is already
+    // being told, so a failure of its own is not.
+    void TakeBack() const;
+
+  private:
+    std::FILE* stream_;
+    bool canTakeBack_ = false;
+    bool cutBack_ = false;  // a regular file, cut back to end_
+    std::uint64_t end_ = 0;
+};
+
 // The input of a command: a file, or standard input for "" and "-".
 class InputFile {
   public:

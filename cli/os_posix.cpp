@@ -93,6 +93,34 @@ bool IsTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) == 1;
 }
 
+OutputStart::OutputStart(std::FILE* stream) : stream_(stream) {
+    const int fd = fileno(stream);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) return;
+    if (S_ISREG(info.st_mode)) {
+        // Appended to, it is written at its end wherever its position is.
+        const int flags = fcntl(fd, F_GETFL);
+        const off_t position =
+            (flags != -1 && (flags & O_APPEND)) ? info.st_size : lseek(fd, 0, SEEK_CUR);
+        if (position != info.st_size) return;
+        cutBack_ = true;
+        end_ = std::uint64_t(info.st_size);
+    } else {
+        struct stat null {};
+        if (!S_ISCHR(info.st_mode) || stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode) ||
+            null.st_rdev != info.st_rdev) {
+            return;
+        }
+    }
+    canTakeBack_ = true;
+}
+
+void OutputStart::TakeBack() const {
+    if (!cutBack_) return;
+    const int fd = fileno(stream_);
+    if (ftruncate(fd, off_t(end_)) == 0) lseek(fd, off_t(end_), SEEK_SET);
+}
+
 InputFile::InputFile(const std::string& path) {
     const bool useStdin = path.empty() || path == "-";
     name_ = useStdin ? "standard input" : path;

@@ -212,6 +212,45 @@ std::FILE* OpenTemporaryFile() {
     return file;
 }
 
+namespace {
+
+// Cuts the file of `handle` at `end`, through a handle of its own where one
+// can be had.
+bool CutFileAt(HANDLE handle, std::uint64_t end) {
+    const HANDLE own = ReOpenFile(handle, GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    const HANDLE cutter = own != INVALID_HANDLE_VALUE ? own : handle;
+    LARGE_INTEGER at = {};
+    at.QuadPart = LONGLONG(end);
+    const bool cut = SetFilePointerEx(cutter, at, nullptr, FILE_BEGIN) && SetEndOfFile(cutter);
+    if (own != INVALID_HANDLE_VALUE) CloseHandle(own);
+    return cut;
+}
+
+}  // namespace
+
+OutputStart::OutputStart(std::FILE* stream) : stream_(stream) {
+    const HANDLE handle = HandleOf(stream);
+    LARGE_INTEGER position = {};
+    LARGE_INTEGER size = {};
+    // Cut where it ends already, to learn whether it can be cut at all: the
+    // handle a redirection gives a program may not allow it (under wine it
+    // does not).
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT) ||
+        !GetFileSizeEx(handle, &size) || position.QuadPart != size.QuadPart ||
+        !CutFileAt(handle, std::uint64_t(size.QuadPart))) {
+        return;
+    }
+    cutBack_ = true;
+    end_ = std::uint64_t(size.QuadPart);
+    canTakeBack_ = true;
+}
+
+void OutputStart::TakeBack() const {
+    if (cutBack_) CutFileAt(HandleOf(stream_), end_);
+}
+
 InputFile::InputFile(const std::string& path) {
     const bool useStdin = path.empty() || path == "-";
     name_ = useStdin ? "standard input" : path;

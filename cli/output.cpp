@@ -10,6 +10,13 @@ Output::Output(const std::string& path, Hold hold)
     if (!path.empty()) {
         file_ = std::make_unique<os::AtomicFile>(path);
         stream_ = file_->stream();
+        if (file_->inPlace()) {
+            os::OutputStart start(stream_);
+            if (start.canTakeBack()) start_ = start;
+        }
+    } else if (hold == Hold::kTakenBack) {
+        start_.emplace(stdout);
+        stream_ = stdout;
     } else if (hold == Hold::kMemory) {
         text_ = std::make_unique<os::HeldText>();
     } else if (hold == Hold::kTemporaryFile) {
@@ -19,10 +26,18 @@ Output::Output(const std::string& path, Hold hold)
     } else {
         stream_ = stdout;
     }
+    // Unbuffered, nothing is left to be written after it is taken back; the
+    // text comes in blocks of kilobytes.
+    if (start_) std::setvbuf(stream_, nullptr, _IONBF, 0);
 }
 
 Output::~Output() {
     if (held_) std::fclose(held_);
+    if (start_ && !committed_) start_->TakeBack();
+}
+
+bool Output::StandardOutputCanTakeBack() {
+    return os::OutputStart(stdout).canTakeBack();
 }
 
 void Output::Fail(int error) const {
@@ -38,12 +53,13 @@ void Output::Write(std::string_view data) {
 }
 
 bool Output::DiscardedOnFailure() const {
-    return text_ || held_ || (file_ && !file_->inPlace());
+    return text_ || held_ || (file_ && !file_->inPlace()) || (start_ && start_->canTakeBack());
 }
 
 void Output::Commit() {
     if (file_) {
         file_->Commit();
+        committed_ = true;
         return;
     }
     if (held_) {
@@ -58,6 +74,7 @@ void Output::Commit() {
     }
     if (text_ && !os::WriteText(stdout, text_->view())) Fail(errno);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail(errno);
+    committed_ = true;
 }
 
 }  // namespace tvx::cli

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,15 @@ class Output {
         kNone,           // written as it comes
         kTemporaryFile,  // standard output kept in a temporary file until Commit
         kMemory,         // standard output kept in memory until Commit
+        kTakenBack,      // standard output written as it comes, taken back on failure
     };
     // `path` "" is standard output; a file is always written through a
-    // temporary renamed at Commit (a device or FIFO in place).
+    // temporary renamed at Commit (a device or FIFO in place). kTakenBack
+    // only for standard output that can take back (os::OutputStart).
     Output(const std::string& path, Hold hold);
+    // Whether standard output, unwritten so far, can take back what it is
+    // given (a regular file written at its end, the null device).
+    static bool StandardOutputCanTakeBack();
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -29,7 +35,8 @@ class Output {
     void Write(std::string_view data);
     // Finishes the output: flushed, renamed into place, or copied out.
     void Commit();
-    // Whether a failure before Commit leaves nothing written.
+    // Whether a failure before Commit (this destroyed without it) leaves
+    // nothing written.
     bool DiscardedOnFailure() const;
 
   private:
@@ -40,6 +47,9 @@ class Output {
     std::FILE* held_ = nullptr;  // a temporary file for standard output held back
     std::FILE* stream_ = nullptr;
     std::unique_ptr<os::HeldText> text_;  // standard output held in memory
+    // Where output written in place began, when it can be taken back.
+    std::optional<os::OutputStart> start_;
+    bool committed_ = false;
 };
 
 }  // namespace tvx::cli

@@ -427,16 +427,20 @@ int RunConvert(const Arguments& args, api::Properties properties) {
     const std::string* outputPath = args.Option("-o");
 
     const cli::os::InputFile in(args.positional.empty() ? "" : args.positional[0]);
-    // Bad input in a regular file leaves no partial output behind: a file
-    // of -o is a temporary until the end; standard output is held back in
-    // memory for a file of up to 16 MiB, which is then read once, and with
-    // --strict in a temporary file for a larger one (no foreign text may be
-    // lost either); any other output waits for the whole file to be checked
-    // first.
+    // Bad input in a regular file leaves no partial output behind. A file
+    // of -o is a temporary until the end. Standard output that can take
+    // back what it was given (a regular file written at its end, cut back
+    // then; the null device) is written as it comes, so that the file is
+    // read once; other standard output is held in memory for a file of up
+    // to 16 MiB, and with --strict in a temporary file for a larger one (no
+    // foreign text may be lost either); any other output waits for the
+    // whole file to be checked first.
     constexpr std::uint64_t kHeldInMemory = 16u << 20;
     cli::Output::Hold hold = cli::Output::Hold::kNone;
     if (in.regular() && !outputPath) {
-        if (in.size() > 0 && in.size() <= kHeldInMemory) {
+        if (cli::Output::StandardOutputCanTakeBack()) {
+            hold = cli::Output::Hold::kTakenBack;
+        } else if (in.size() > 0 && in.size() <= kHeldInMemory) {
             hold = cli::Output::Hold::kMemory;
         } else if (options.strict) {
             hold = cli::Output::Hold::kTemporaryFile;

@@ -349,25 +349,27 @@ TEST(Cli, ForeignTextThatCannotBeWrittenIsCountedOrRefused) {
     EXPECT_EQ(RunCli("convert --from UNICODE --to ANSI", "ఆ 😀\n").err,
               "tvx: 1 character of foreign text could not be written in ANSI\n");
 
-    const auto strict = RunCli("convert --strict --from UNICODE --to ANSI", lines);
-    EXPECT_EQ(strict.status, 1);
-    EXPECT_EQ(strict.out, "");
-    EXPECT_NE(strict.err.find("foreign text at byte offset 4 cannot be written in ANSI"),
-              std::string::npos)
-        << strict.err;
-
-    // A file over 16 MiB is held back in a temporary file, not in memory:
-    // nothing of it is written either.
+    // Standard output to a file is cut back; for a pipe the output is held
+    // in memory, and for a file over 16 MiB in a temporary file.
     std::string large;
     while (large.size() <= (16u << 20)) large += "తెలుగు తెలుగు తెలుగు తెలుగు\n";
     large += "Hello\n";
-    const auto largeStrict = RunCli("convert --strict --from UNICODE --to ANSI", large);
-    EXPECT_EQ(largeStrict.status, 1);
-    EXPECT_EQ(largeStrict.out, "");
-    EXPECT_NE(
-        largeStrict.err.find("foreign text at byte offset " + std::to_string(large.size() - 6)),
-        std::string::npos)
-        << largeStrict.err;
+    for (const std::string& stdoutPath : {std::string(), test::kPipedOutput}) {
+        const auto strict = RunCli("convert --strict --from UNICODE --to ANSI", lines, stdoutPath);
+        EXPECT_EQ(strict.status, 1) << stdoutPath;
+        EXPECT_EQ(strict.out, "") << stdoutPath;
+        EXPECT_NE(strict.err.find("foreign text at byte offset 4 cannot be written in ANSI"),
+                  std::string::npos)
+            << strict.err;
+        const auto largeStrict =
+            RunCli("convert --strict --from UNICODE --to ANSI", large, stdoutPath);
+        EXPECT_EQ(largeStrict.status, 1) << stdoutPath;
+        EXPECT_EQ(largeStrict.out, "") << stdoutPath;
+        EXPECT_NE(
+            largeStrict.err.find("foreign text at byte offset " + std::to_string(large.size() - 6)),
+            std::string::npos)
+            << largeStrict.err;
+    }
 
     // From a pipe, output given before the loss was found stays (the input
     // is read a block at a time).
@@ -458,11 +460,12 @@ TEST(Cli, AFileWithoutReadPermissionIsRefused) {
 }
 
 // Nothing is written for a regular file with bad input, wherever the NUL
-// stands: for standard output a small file's output is held in memory and a
-// large file (over 16 MiB) is checked whole first, a file of -o stays a
-// temporary (the check is not needed then). From a pipe
-// the blocks before it are out already, and the exit status and the
-// message tell.
+// stands: standard output to a regular file is cut back to where it began
+// (so a file appended to keeps what it held), the null device keeps nothing,
+// and for a pipe a small file's output is held in memory and a large file
+// (over 16 MiB) is checked whole first; a file of -o stays a temporary.
+// From a pipe the blocks before it are out already, and the exit status
+// and the message tell.
 TEST(Cli, ANulCharacterIsRefusedWithItsOffset) {
     const auto linesOf = [](int count) {
         std::string text;
@@ -475,30 +478,45 @@ TEST(Cli, ANulCharacterIsRefusedWithItsOffset) {
     const std::string smallPath = test::TempPath("cli-nul.bin");
     const std::string largePath = test::TempPath("cli-nul-large.bin");
     const std::string outPath = test::TempPath("cli-nul-out.txt");
+    const std::string appendedPath = test::TempPath("cli-nul-appended.txt");
     test::WriteFile(smallPath, small + nul);
     test::WriteFile(largePath, large + nul);
+    test::WriteFile(appendedPath, "old text\n");
+    const std::string convert = "convert --from TVXCODE --to TVXCODE ";
     const struct {
         const char* how;
         std::string args;
         const std::string* lines;
         bool piped;
         const char* name;
+        std::string stdoutPath = "";
     } cases[] = {
-        {"file", "convert --from TVXCODE --to TVXCODE " + smallPath, &small, false,
-         smallPath.c_str()},
-        {"large file", "convert --from TVXCODE --to TVXCODE " + largePath, &large, false,
+        {"file", convert + smallPath, &small, false, smallPath.c_str()},
+        {"file to a pipe", convert + smallPath, &small, false, smallPath.c_str(),
+         test::kPipedOutput},
+        {"large file", convert + largePath, &large, false, largePath.c_str()},
+        {"large file to a pipe", convert + largePath, &large, false, largePath.c_str(),
+         test::kPipedOutput},
+        {"large file, two threads", convert + "-j 2 " + largePath, &large, false,
          largePath.c_str()},
-        {"large file, two threads", "convert -j 2 --from TVXCODE --to TVXCODE " + largePath, &large,
-         false, largePath.c_str()},
-        {"large file to -o", "convert --from TVXCODE --to TVXCODE -o " + outPath + " " + largePath,
-         &large, false, largePath.c_str()},
-        {"redirected file", "convert --from TVXCODE --to TVXCODE", &small, false, "standard input"},
-        {"pipe", "convert --from TVXCODE --to TVXCODE", &small, true, "standard input"},
+        {"large file, two threads, to a pipe", convert + "-j 2 " + largePath, &large, false,
+         largePath.c_str(), test::kPipedOutput},
+        {"large file appended to a file", convert + largePath, &large, false, largePath.c_str(),
+         test::AppendedTo(appendedPath)},
+        {"large file to the null device", convert + largePath, &large, false, largePath.c_str(),
+         "/dev/null"},
+        {"large file to -o", convert + "-o " + outPath + " " + largePath, &large, false,
+         largePath.c_str()},
+        {"large file to -o /dev/null", convert + "-o /dev/null " + largePath, &large, false,
+         largePath.c_str()},
+        {"redirected file", convert, &small, false, "standard input"},
+        {"pipe", convert, &small, true, "standard input"},
     };
     for (const auto& c : cases) {
         const std::string& lines = *c.lines;
         const auto result =
-            RunCli(c.args, c.name == std::string("standard input") ? lines + nul : "", "", c.piped);
+            RunCli(c.args, c.name == std::string("standard input") ? lines + nul : "", c.stdoutPath,
+                   c.piped);
         EXPECT_EQ(result.status, 1) << c.how;
         EXPECT_NE(result.err.find(std::string(c.name) + ": NUL character at byte offset " +
                                   std::to_string(lines.size() + 1)),
@@ -510,8 +528,20 @@ TEST(Cli, ANulCharacterIsRefusedWithItsOffset) {
         EXPECT_TRUE(lines.compare(0, result.out.size(), result.out) == 0) << c.how;
     }
     EXPECT_FALSE(std::filesystem::exists(outPath));
-    std::remove(smallPath.c_str());
-    std::remove(largePath.c_str());
+    EXPECT_EQ(test::ReadFile(appendedPath), "old text\n");
+    // A file written over from its start cannot be cut back without losing
+    // what it held: it is checked first, and left as it was.
+    const auto writtenOver = RunCli(convert + largePath, "", test::WrittenOver(appendedPath));
+    EXPECT_EQ(writtenOver.status, 1);
+    EXPECT_EQ(test::ReadFile(appendedPath), "old text\n");
+    // Without bad input the text is appended after what the file held.
+    const std::string goodPath = test::TempPath("cli-nul-good.bin");
+    test::WriteFile(goodPath, small);
+    EXPECT_EQ(RunCli(convert + goodPath, "", test::AppendedTo(appendedPath)).status, 0);
+    EXPECT_EQ(test::ReadFile(appendedPath), "old text\n" + small);
+    for (const std::string& path : {smallPath, largePath, appendedPath, goodPath}) {
+        std::remove(path.c_str());
+    }
 }
 
 // Output that cannot be written, to a full disk or a closed standard output,
