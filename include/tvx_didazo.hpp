@@ -188,7 +188,7 @@ struct StreamOptions {
     // Threads that convert blocks. With 1 every block is converted on the
     // caller's thread during Write; with more, Write hands whole blocks to
     // the converter's own threads and gives back, in order, the output of
-    // the blocks that are done, waiting only when jobs + 2 blocks are in
+    // the blocks that are done, waiting only when 4 * jobs blocks are in
     // flight.
     int jobs = 1;
     // The size of a block: input is cut at the last allowed cut at or before

@@ -458,8 +458,8 @@ struct StreamConverter::State {
 
     // Strings whose memory the blocks' texts and outputs take again, rather
     // than having the allocator give it back and fault it in anew each
-    // block. At most a window's worth, none much larger than a block's; the
-    // mutex is held.
+    // block. At most two for each block in flight, none much larger than a
+    // block's; the mutex is held.
     std::vector<std::string> spares;
     std::string TakeSpare() {
         if (spares.empty()) return {};
@@ -469,7 +469,7 @@ struct StreamConverter::State {
     }
     void GiveSpare(std::string&& text) {
         if (text.capacity() < blockBytes / 2 || text.capacity() > 8 * blockBytes) return;
-        if (spares.size() >= 2 * (std::size_t(jobs) + 2)) return;
+        if (spares.size() >= 2 * MaxInFlight()) return;
         text.clear();
         spares.push_back(std::move(text));
     }
@@ -528,9 +528,11 @@ struct StreamConverter::State {
         for (int i = 0; i < jobs; ++i) threads.emplace_back([this] { WorkerLoop(); });
     }
 
-    // Blocks in flight at most: two more than there are threads, so that one
-    // waits for each thread and one can be given out meanwhile.
-    std::size_t MaxInFlight() const { return std::size_t(jobs) + 2; }
+    // Blocks in flight at most: four for each thread. The blocks are given
+    // out in order, so a thread held up on one (its processor given to
+    // another program for a while) holds up the others once the window is
+    // full; with a few blocks each in hand they go on meanwhile.
+    std::size_t MaxInFlight() const { return std::size_t(jobs) * 4; }
 
     // Hands a block to the converting threads; its output is given out in
     // the order the blocks were handed over.
