@@ -66,10 +66,10 @@ class HeldText {
 // Where a stream's output begins, so that what is written to it afterwards
 // can be taken back on a failure: a regular file written at its end is cut
 // back to that end, and the null device keeps nothing to take back. A
-// terminal, a pipe, a file written in its middle or one the system does
-// not let this program cut cannot take anything back. Made before anything is written to the
-// stream, which is best then unbuffered: text left in its buffer would reach the file after the
-// cut.
+// terminal, a pipe, a file written in its middle or one the system does not
+// let this program cut cannot take anything back. Made before anything is
+// written to the stream, which is best then unbuffered: text left in its
+// buffer would reach the file after the cut.
 class OutputStart {
   public:
     explicit OutputStart(std::FILE* stream);

@@ -10,12 +10,7 @@ Output::Output(const std::string& path, Hold hold)
     if (!path.empty()) {
         file_ = std::make_unique<os::AtomicFile>(path);
         stream_ = file_->stream();
-        if (file_->inPlace()) {
-            os::OutputStart start(stream_);
-            if (start.canTakeBack()) start_ = start;
-        }
     } else if (hold == Hold::kTakenBack) {
-        start_.emplace(stdout);
         stream_ = stdout;
     } else if (hold == Hold::kMemory) {
         text_ = std::make_unique<os::HeldText>();
@@ -26,9 +21,16 @@ Output::Output(const std::string& path, Hold hold)
     } else {
         stream_ = stdout;
     }
-    // Unbuffered, nothing is left to be written after it is taken back; the
-    // text comes in blocks of kilobytes.
-    if (start_) std::setvbuf(stream_, nullptr, _IONBF, 0);
+    // Written in place: kept to be taken back where it can be. Unbuffered,
+    // nothing is left to be written after it is taken back; the text comes
+    // in blocks of kilobytes.
+    if (file_ ? file_->inPlace() : hold == Hold::kTakenBack) {
+        const os::OutputStart start(stream_);
+        if (start.canTakeBack()) {
+            start_ = start;
+            std::setvbuf(stream_, nullptr, _IONBF, 0);
+        }
+    }
 }
 
 Output::~Output() {
@@ -53,7 +55,7 @@ void Output::Write(std::string_view data) {
 }
 
 bool Output::DiscardedOnFailure() const {
-    return text_ || held_ || (file_ && !file_->inPlace()) || (start_ && start_->canTakeBack());
+    return text_ || held_ || (file_ && !file_->inPlace()) || start_.has_value();
 }
 
 void Output::Commit() {

@@ -21,8 +21,9 @@ class Output {
         kTakenBack,      // standard output written as it comes, taken back on failure
     };
     // `path` "" is standard output; a file is always written through a
-    // temporary renamed at Commit (a device or FIFO in place). kTakenBack
-    // only for standard output that can take back (os::OutputStart).
+    // temporary renamed at Commit (a device or FIFO in place, taken back on
+    // failure where it can be: the null device). kTakenBack is kNone for
+    // standard output that cannot take back (os::OutputStart).
     Output(const std::string& path, Hold hold);
     // Whether standard output, unwritten so far, can take back what it is
     // given (a regular file written at its end, the null device).
