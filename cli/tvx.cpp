@@ -42,9 +42,9 @@ struct RunError {
 };
 
 const char kConvertUsage[] =
-    "convert --from FORMAT --to FORMAT [-o FILE [--force]] [-j N] [--progress|--quiet]\n"
-    "          [--block-size BYTES] [--foreign keep|drop] [--digits telugu|ascii]\n"
-    "          [--strict] [FILE|-]";
+    "convert --from FORMAT --to FORMAT [-o FILE [--force]] [-j N]\n"
+    "          [--progress|--quiet] [--block-size BYTES] [--foreign keep|drop]\n"
+    "          [--digits telugu|ascii] [--strict] [FILE|-]";
 const char kConvertOptions[] =
     "  --from FORMAT         the input's format (one that can be read)\n"
     "  --to FORMAT           the output's format (one that can be written)\n"
