@@ -94,6 +94,15 @@ class WriteWatch {
     std::string prefix_;
 };
 
+// Reads what a pipe holds, without waiting for more.
+void Drain(int fd) {
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
 // A pipe whose buffer is full: a write to it waits until it is read.
 void FillPipe(int fds[2]) {
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
@@ -216,6 +225,12 @@ TEST_F(CliSignals, ASignalThatEndsTheRunLeavesNothingBehind) {
                     << what << ": no temporary while it runs";
             }
             kill(pid, sent);
+            // Let go of the run: the signal, sent first, ends it before it
+            // sees more input or room for its progress bar. (ThreadSanitizer
+            // holds a signal back until the call the run waits in returns.)
+            if (input[1] >= 0) close(input[1]);
+            input[1] = -1;
+            Drain(progress[0]);
             const int status = Wait(pid);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sent)
                 << what << ": " << Describe(status);
