@@ -67,9 +67,11 @@ inline std::string WrittenOver(const std::string& path) {
 // Runs `tvx ARGS` (a shell-quoted argument string) with `input` on standard input.
 // Standard output goes to `stdoutPath` when one is given (or is one of the
 // forms above); else to a new file.
-// With `piped`, the input comes through a pipe instead of a file.
+// With `piped`, the input comes through a pipe instead of a file. `runner`,
+// when given, is a command line that runs tvx (as another user, say).
 inline CliResult RunCli(const std::string& args, const std::string& input = "",
-                        const std::string& stdoutPath = "", bool piped = false) {
+                        const std::string& stdoutPath = "", bool piped = false,
+                        const std::string& runner = "") {
     char dir[] = "/tmp/tvx-cli-XXXXXX";
     const std::string base = mkdtemp(dir) ? dir : "/tmp";
     WriteFile(base + "/in", input);
@@ -81,7 +83,7 @@ inline CliResult RunCli(const std::string& args, const std::string& input = "",
                                : stdoutPath.empty() || stdoutPath == kPipedOutput
                                    ? "> '" + base + "/out'"
                                    : "> '" + stdoutPath + "'";
-    const std::string tvx = std::string("'") + TVX_CLI_PATH + "' " + args;
+    const std::string tvx = (runner.empty() ? "" : runner + " ") + "'" + TVX_CLI_PATH + "' " + args;
     const std::string in = "'" + base + "/in'";
     const std::string err = " 2> '" + base + "/err'";
     std::string command = (piped ? "cat " + in + " | " + tvx : tvx + " < " + in);

@@ -358,6 +358,44 @@ TEST(Cli, AReadOnlyFileIsReplacedOnlyWithForce) {
             }
         }
     }
+    // Another user than root, whom the system itself keeps from writing,
+    // in a folder where anyone may make files: a file of its own or of
+    // root's that it may not write is refused; --force replaces it, and
+    // root's file then becomes its own.
+    constexpr uid_t kNobody = 65534;
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (root && std::system((asNobody + " true").c_str()) == 0) {
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        const struct {
+            const char* how;
+            uid_t owner;
+            mode_t mode;
+            bool refused;
+        } others[] = {
+            {"its own, read-only", kNobody, 0444, true},
+            {"its own, writable", kNobody, 0644, false},
+            {"root's, writable only by root", 0, 0644, true},
+        };
+        for (const auto& file : others) {
+            for (const bool force : {false, true}) {
+                const std::string what = std::string(file.how) + (force ? ", --force" : "");
+                std::filesystem::remove(target);
+                test::WriteFile(target, "old text\n");
+                ASSERT_EQ(chown(target.c_str(), file.owner, file.owner), 0);
+                ASSERT_EQ(chmod(target.c_str(), file.mode), 0);
+                const auto result =
+                    RunCli("date -o " + target + (force ? " --force" : "") + " Monday", "", "",
+                           false, asNobody);
+                const bool refused = file.refused && !force;
+                EXPECT_EQ(result.status, refused ? 1 : 0) << what << ": " << result.err;
+                EXPECT_EQ(test::ReadFile(target) == "old text\n", refused) << what;
+                struct stat info {};
+                ASSERT_EQ(stat(target.c_str(), &info), 0);
+                EXPECT_EQ(info.st_uid, refused ? file.owner : kNobody) << what;
+                EXPECT_EQ(info.st_mode & 07777, file.mode) << what;
+            }
+        }
+    }
     std::filesystem::remove_all(folder);
 }
 
