@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <grp.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
