@@ -77,6 +77,11 @@ class OutputStart {
     // Takes back what was written since; on a failure that is already
     // being told, so a failure of its own is not.
     void TakeBack() const;
+    // From now until Keep or TakeBack, a signal that ends the program
+    // (see AtomicFile) takes back too. One output at a time.
+    void TakeBackOnSignal() const;
+    // What was written stays, whatever comes.
+    void Keep() const;
 
   private:
     std::FILE* stream_;
@@ -119,13 +124,20 @@ class InputFile {
 
 // A file written whole or not at all: the text goes to a temporary file in
 // the same folder, which Commit renames over `path` (over the file a
-// symbolic link names, leaving the link). Until then `path` is untouched;
-// destroyed without Commit, the temporary is removed. What is not a regular
-// file (a device such as /dev/null, a FIFO) is written in place: it has no
-// contents to keep, and renaming over it would replace it.
+// symbolic link names, leaving the link; a link to no file makes the file
+// it names). Until then `path` is untouched; destroyed without Commit, the
+// temporary is removed, and so it is when a signal ends the program
+// (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ and the like: the program
+// still ends of that signal; on Windows Ctrl-C, Ctrl-Break and closing the
+// console). The file replaced keeps its mode, and its owner where the
+// system lets this user give it. A file this user may not write (for root
+// too, by its permission bits) is refused unless `force`. What is not a
+// regular file (a device such as /dev/null, a FIFO) is written in place: it
+// has no contents to keep, and renaming over it would replace it.
 class AtomicFile {
   public:
-    explicit AtomicFile(const std::string& path);  // SystemError when it cannot be made
+    // SystemError when it cannot be made.
+    AtomicFile(const std::string& path, bool force);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -139,8 +151,10 @@ class AtomicFile {
   private:
     std::string path_;
     std::string temporary_;
+    std::wstring wideTemporary_;  // Windows: the name as the system takes it
     std::FILE* stream_ = nullptr;
     bool inPlace_ = false;
+    bool force_ = false;
 };
 
 }  // namespace tvx::cli::os

@@ -3,12 +3,15 @@
 #include <malloc.h>
 #endif
 #include <libgen.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +27,91 @@ namespace {
 [[noreturn]] void Fail(const std::string& what, int error) {
     throw SystemError(what + ": " + std::strerror(error));
 }
+
+// What a signal that ends the program undoes first: the temporary of an
+// AtomicFile is removed, and standard output appended to is cut back to
+// where it began. The handler may call only what is safe in it (unlink,
+// ftruncate), so both are set up before the output is written and read
+// through lock-free atomics.
+std::atomic<const char*> temporaryToRemove{nullptr};
+std::atomic<int> descriptorToCut{-1};
+std::atomic<off_t> lengthToCutAt{0};
+static_assert(std::atomic<const char*>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free && std::atomic<off_t>::is_always_lock_free);
+
+// The signals whose default action ends the program and that a user, the
+// system (a file size limit) or a closed pipe (standard error under
+// --progress) may send while the output is written.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ};
+
+// The thread that writes the output. A signal taken on another thread is
+// passed on to it, so that no write of its is under way when the file is
+// cut and none comes after.
+pthread_t writingThread;
+
+extern "C" void UndoAndEnd(int signal) {
+    const int savedErrno = errno;
+    if (!pthread_equal(pthread_self(), writingThread)) {
+        pthread_kill(writingThread, signal);
+        errno = savedErrno;
+        return;
+    }
+    if (const char* temporary = temporaryToRemove.load()) unlink(temporary);
+    if (const int fd = descriptorToCut.load(); fd >= 0) ftruncate(fd, lengthToCutAt.load());
+    // Ended by the signal itself, as it would have been: the exit status
+    // says which.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+}
+
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals) sigaddset(&set, signal);
+    return set;
+}
+
+// Installed once, on the thread that writes the output. A signal that the
+// program was started with ignored (nohup, a background job) stays ignored.
+void CatchEndingSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    writingThread = pthread_self();
+    for (const int signal : kEndingSignals) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = UndoAndEnd;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Holds the ending signals back for its lifetime, so that a file made under
+// it is known to the handler before a signal can end the program.
+class EndingSignalsHeld {
+  public:
+    EndingSignalsHeld() {
+        const sigset_t set = EndingSignals();
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+  private:
+    sigset_t old_;
+};
 
 }  // namespace
 
@@ -119,6 +207,18 @@ void OutputStart::TakeBack() const {
     if (!cutBack_) return;
     const int fd = fileno(stream_);
     if (ftruncate(fd, off_t(end_)) == 0) lseek(fd, off_t(end_), SEEK_SET);
+    Keep();
+}
+
+void OutputStart::TakeBackOnSignal() const {
+    if (!cutBack_) return;
+    CatchEndingSignals();
+    lengthToCutAt.store(off_t(end_));
+    descriptorToCut.store(fileno(stream_));
+}
+
+void OutputStart::Keep() const {
+    if (cutBack_) descriptorToCut.store(-1);
 }
 
 InputFile::InputFile(const std::string& path) {
@@ -151,26 +251,71 @@ std::size_t InputFile::ReadAt(void* buffer, std::size_t bytes, std::uint64_t off
     }
 }
 
-AtomicFile::AtomicFile(const std::string& path) : path_(path) {
+namespace {
+
+// The file that `path` names, through symbolic links, also one that names
+// a file yet to be made (which is then made, the link left as it is).
+std::string ThroughLinks(const std::string& path) {
+    std::string at = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        if (links == 40) Fail("cannot write " + path, ELOOP);
+        std::vector<char> target(std::size_t(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t length = readlink(at.c_str(), target.data(), target.size());
+        if (length < 0) Fail("cannot write " + path, errno);
+        if (std::size_t(length) >= target.size()) continue;  // grown since: read again
+        const std::string named(target.data(), std::size_t(length));
+        const std::size_t slash = at.rfind('/');
+        at =
+            named[0] == '/' || slash == std::string::npos ? named : at.substr(0, slash + 1) + named;
+    }
+}
+
+bool InGroup(gid_t group) {
+    if (group == getegid()) return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.end();
+}
+
+// Whether this user may write the file. Root, whom the system lets write
+// any file, is held to the file's permission bits as if it were any other
+// user: a file kept from writing (its own or another user's) is not
+// replaced unasked.
+bool MayWrite(const std::string& path, const struct stat& info) {
+    // A read-only file system is told of when the file cannot be made.
+    if (geteuid() != 0) {
+        return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == EROFS;
+    }
+    if (info.st_uid == geteuid()) return (info.st_mode & S_IWUSR) != 0;
+    if (InGroup(info.st_gid)) return (info.st_mode & S_IWGRP) != 0;
+    return (info.st_mode & S_IWOTH) != 0;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const std::string& path, bool force)
+    : path_(ThroughLinks(path)), force_(force) {
     struct stat existing {};
-    if (stat(path.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) {
-            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0) Fail("cannot write " + path, errno);
-            stream_ = fdopen(fd, "wb");
-            if (!stream_) {
-                const int error = errno;
-                close(fd);
-                Fail("cannot write " + path, error);
-            }
-            inPlace_ = true;
-            return;
+    const bool exists = stat(path_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) Fail("cannot write " + path, errno);
+        stream_ = fdopen(fd, "wb");
+        if (!stream_) {
+            const int error = errno;
+            close(fd);
+            Fail("cannot write " + path, error);
         }
-        // Through symbolic links to the file they name.
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            path_ = resolved;
-            std::free(resolved);
-        }
+        inPlace_ = true;
+        return;
+    }
+    if (exists && !force && !MayWrite(path_, existing)) {
+        throw SystemError("cannot write " + path +
+                          ": the file is read-only to this user (--force replaces it)");
     }
     std::vector<char> copy(path_.begin(), path_.end());
     copy.push_back('\0');
@@ -179,14 +324,26 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path) {
     const std::string suffix = "/.tvx-XXXXXX";
     pattern.insert(pattern.end(), suffix.begin(), suffix.end());
     pattern.push_back('\0');
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) Fail("cannot write " + path, errno);
-    temporary_ = pattern.data();
-    // The file gets the mode it has, or that a new file would get.
-    struct stat info {};
+    CatchEndingSignals();
+    int fd = -1;
+    {
+        const EndingSignalsHeld held;
+        fd = mkstemp(pattern.data());
+        if (fd < 0) Fail("cannot write " + path, errno);
+        temporary_ = pattern.data();
+        temporaryToRemove.store(temporary_.c_str());
+    }
+    // The file keeps its owner where the system lets this user give it
+    // (root; the group for one of its members) and its mode; a new file
+    // gets the mode the user's umask gives. Set-user and set-group bits
+    // stay only with the owner they were given for.
     mode_t mode = 0;
-    if (stat(path.c_str(), &info) == 0) {
-        mode = info.st_mode & 07777;
+    if (exists) {
+        mode = existing.st_mode & 07777;
+        if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            mode &= ~mode_t(S_ISUID);
+            if (fchown(fd, uid_t(-1), existing.st_gid) != 0) mode &= ~mode_t(S_ISGID);
+        }
     } else {
         const mode_t mask = umask(0);
         umask(mask);
@@ -198,13 +355,17 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path) {
         const int error = errno;
         close(fd);
         unlink(temporary_.c_str());
+        temporaryToRemove.store(nullptr);
         Fail("cannot write " + path, error);
     }
 }
 
 AtomicFile::~AtomicFile() {
     if (stream_) std::fclose(stream_);
-    if (!temporary_.empty()) unlink(temporary_.c_str());
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        temporaryToRemove.store(nullptr);
+    }
 }
 
 void AtomicFile::Commit() {
@@ -223,6 +384,8 @@ void AtomicFile::Commit() {
     if (std::fclose(stream) != 0 || !written)
         Fail("cannot write " + path_, written ? errno : error);
     if (rename(temporary_.c_str(), path_.c_str()) != 0) Fail("cannot write " + path_, errno);
+    // The name is gone, and the handler must not keep the string it was in.
+    temporaryToRemove.store(nullptr);
     temporary_.clear();
 }
 

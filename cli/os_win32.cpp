@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -227,6 +228,45 @@ bool CutFileAt(HANDLE handle, std::uint64_t end) {
     return cut;
 }
 
+// What Ctrl-C, Ctrl-Break or closing the console (which end the program)
+// undo first: the temporary of an AtomicFile is removed, and standard
+// output appended to is cut back to where it began. Set up before the
+// output is written; the handler runs on a thread of its own.
+std::atomic<const wchar_t*> temporaryToRemove{nullptr};
+std::atomic<HANDLE> handleToCut{nullptr};
+std::atomic<std::uint64_t> lengthToCutAt{0};
+HANDLE writingThread = nullptr;
+
+BOOL WINAPI UndoAndEnd(DWORD) {
+    const wchar_t* temporary = temporaryToRemove.load();
+    const HANDLE cut = handleToCut.load();
+    if (!temporary && !cut) return FALSE;  // the system's handler ends the program
+    // The writing thread stopped first, so that no write of its comes after
+    // the cut; asking for its registers waits until it has stopped.
+    if (writingThread && SuspendThread(writingThread) != DWORD(-1)) {
+        CONTEXT registers = {};
+        registers.ContextFlags = CONTEXT_CONTROL;
+        GetThreadContext(writingThread, &registers);
+    }
+    // Opened for deletion by others, it goes when the process ends.
+    if (temporary) DeleteFileW(temporary);
+    if (cut) CutFileAt(cut, lengthToCutAt.load());
+    // Ended at once, as the system's handler ends it and with its status:
+    // the program's own ending would wait for locks the stopped thread holds.
+    TerminateProcess(GetCurrentProcess(), DWORD(STATUS_CONTROL_C_EXIT));
+    return TRUE;
+}
+
+// Installed once, by the thread that writes the output.
+void CatchEndingEvents() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    writingThread =
+        OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, GetCurrentThreadId());
+    SetConsoleCtrlHandler(UndoAndEnd, TRUE);
+}
+
 }  // namespace
 
 OutputStart::OutputStart(std::FILE* stream) : stream_(stream) {
@@ -248,7 +288,20 @@ OutputStart::OutputStart(std::FILE* stream) : stream_(stream) {
 }
 
 void OutputStart::TakeBack() const {
-    if (cutBack_) CutFileAt(HandleOf(stream_), end_);
+    if (!cutBack_) return;
+    CutFileAt(HandleOf(stream_), end_);
+    Keep();
+}
+
+void OutputStart::TakeBackOnSignal() const {
+    if (!cutBack_) return;
+    CatchEndingEvents();
+    lengthToCutAt.store(end_);
+    handleToCut.store(HandleOf(stream_));
+}
+
+void OutputStart::Keep() const {
+    if (cutBack_) handleToCut.store(nullptr);
 }
 
 InputFile::InputFile(const std::string& path) {
@@ -304,7 +357,24 @@ std::size_t InputFile::ReadAt(void* buffer, std::size_t bytes, std::uint64_t off
     return got;
 }
 
-AtomicFile::AtomicFile(const std::string& path) : path_(path) {
+namespace {
+
+// As the C library would say it, so that messages read as on other systems.
+[[noreturn]] void FailFile(const std::string& what, DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            FailErrno(what, ENOENT);
+        case ERROR_ACCESS_DENIED:
+            FailErrno(what, EACCES);
+        default:
+            FailSystem(what, error);
+    }
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const std::string& path, bool force) : path_(path), force_(force) {
     struct _stat64 existing {};
     if (_wstat64(Wide(path).c_str(), &existing) == 0 && !(existing.st_mode & _S_IFREG) &&
         !(existing.st_mode & _S_IFDIR)) {
@@ -320,30 +390,54 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path) {
         inPlace_ = true;
         return;
     }
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (!force && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        throw SystemError("cannot write " + path +
+                          ": the file is read-only to this user (--force replaces it)");
+    }
     const std::size_t slash = path.find_last_of("\\/");
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    CatchEndingEvents();
     for (unsigned attempt = 0;; ++attempt) {
         const std::string candidate = folder + ".tvx-" + std::to_string(GetCurrentProcessId()) +
                                       "-" + std::to_string(GetTickCount() + attempt);
-        const int fd = _wopen(Wide(candidate).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                              _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
+        // Shared for deletion, so that a Ctrl-C can remove it while it is open.
+        const HANDLE handle = CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
             temporary_ = candidate;
-            stream_ = _fdopen(fd, "wb");
+            wideTemporary_ = Wide(candidate);
+            temporaryToRemove.store(wideTemporary_.c_str());
+            const int fd =
+                _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+            if (fd >= 0) stream_ = _fdopen(fd, "wb");
             if (stream_) return;
             const int error = errno;
-            _close(fd);
-            _wunlink(Wide(temporary_).c_str());
+            if (fd >= 0) {
+                _close(fd);
+            } else {
+                CloseHandle(handle);
+            }
+            DeleteFileW(wideTemporary_.c_str());
+            temporaryToRemove.store(nullptr);
             temporary_.clear();
             FailErrno("cannot write " + path, error);
         }
-        if (errno != EEXIST || attempt >= 100) FailErrno("cannot write " + path, errno);
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 100) {
+            FailFile("cannot write " + path, error);
+        }
     }
 }
 
 AtomicFile::~AtomicFile() {
     if (stream_) std::fclose(stream_);
-    if (!temporary_.empty()) _wunlink(Wide(temporary_).c_str());
+    if (!temporary_.empty()) {
+        DeleteFileW(wideTemporary_.c_str());
+        temporaryToRemove.store(nullptr);
+    }
 }
 
 void AtomicFile::Commit() {
@@ -381,10 +475,26 @@ void AtomicFile::Commit() {
             input->stream_ = nullptr;
         }
     }
-    if (!MoveFileExW(Wide(temporary_).c_str(), Wide(path_).c_str(),
+    // A read-only file (replaced only with --force) is replaced by a file
+    // that is read-only again.
+    const std::wstring replaced = Wide(path_);
+    const DWORD attributes = GetFileAttributesW(replaced.c_str());
+    const bool readOnly =
+        force_ && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (readOnly)
+        SetFileAttributesW(replaced.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (!MoveFileExW(wideTemporary_.c_str(), replaced.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        FailSystem("cannot write " + path_, GetLastError());
+        const DWORD error = GetLastError();
+        if (readOnly) SetFileAttributesW(replaced.c_str(), attributes);
+        FailSystem("cannot write " + path_, error);
     }
+    if (readOnly) {
+        SetFileAttributesW(replaced.c_str(),
+                           GetFileAttributesW(replaced.c_str()) | FILE_ATTRIBUTE_READONLY);
+    }
+    // The name is gone, and the handler must not keep the string it was in.
+    temporaryToRemove.store(nullptr);
     temporary_.clear();
 }
 

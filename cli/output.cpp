@@ -5,10 +5,10 @@
 
 namespace tvx::cli {
 
-Output::Output(const std::string& path, Hold hold)
+Output::Output(const std::string& path, Hold hold, bool force)
     : name_(path.empty() ? "standard output" : path) {
     if (!path.empty()) {
-        file_ = std::make_unique<os::AtomicFile>(path);
+        file_ = std::make_unique<os::AtomicFile>(path, force);
         stream_ = file_->stream();
     } else if (hold == Hold::kTakenBack) {
         stream_ = stdout;
@@ -29,6 +29,7 @@ Output::Output(const std::string& path, Hold hold)
         if (start.canTakeBack()) {
             start_ = start;
             std::setvbuf(stream_, nullptr, _IONBF, 0);
+            start_->TakeBackOnSignal();
         }
     }
 }
@@ -76,6 +77,7 @@ void Output::Commit() {
     }
     if (text_ && !os::WriteText(stdout, text_->view())) Fail(errno);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail(errno);
+    if (start_) start_->Keep();
     committed_ = true;
 }
 

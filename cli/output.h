@@ -22,9 +22,11 @@ class Output {
     };
     // `path` "" is standard output; a file is always written through a
     // temporary renamed at Commit (a device or FIFO in place, taken back on
-    // failure where it can be: the null device). kTakenBack is kNone for
-    // standard output that cannot take back (os::OutputStart).
-    Output(const std::string& path, Hold hold);
+    // failure where it can be: the null device); `force` replaces a file
+    // this user may not write (os::AtomicFile). kTakenBack is kNone for
+    // standard output that cannot take back (os::OutputStart); what it
+    // takes back is taken back too when a signal ends the program.
+    Output(const std::string& path, Hold hold, bool force = false);
     // Whether standard output, unwritten so far, can take back what it is
     // given (a regular file written at its end, the null device).
     static bool StandardOutputCanTakeBack();

@@ -42,13 +42,14 @@ struct RunError {
 };
 
 const char kConvertUsage[] =
-    "convert --from FORMAT --to FORMAT [-o FILE] [-j N] [--progress|--quiet]\n"
-    "          [--block-size BYTES] [--foreign keep|drop] [--digits telugu|ascii]\n"
-    "          [--strict] [FILE|-]";
+    "convert --from FORMAT --to FORMAT [-o FILE [--force]] [-j N]\n"
+    "          [--progress|--quiet] [--block-size BYTES] [--foreign keep|drop]\n"
+    "          [--digits telugu|ascii] [--strict] [FILE|-]";
 const char kConvertOptions[] =
     "  --from FORMAT         the input's format (one that can be read)\n"
     "  --to FORMAT           the output's format (one that can be written)\n"
     "  -o FILE               write FILE, whole or not at all, instead of standard output\n"
+    "  --force               replace FILE even when it is read-only\n"
     "  -j, --jobs N          convert on N threads (the output keeps its order)\n"
     "  --progress            show a progress bar on standard error\n"
     "  --quiet               never show it (default: shown for a large file when\n"
@@ -65,15 +66,17 @@ const char kCompareOptions[] =
     "  --format1 FORMAT      the format of A (default UNICODE)\n"
     "  --format2 FORMAT      the format of B (default UNICODE)\n";
 
-const char kSortUsage[] = "sort [--format FORMAT] [-o FILE] [FILE|-]";
+const char kSortUsage[] = "sort [--format FORMAT] [-o FILE [--force]] [FILE|-]";
 const char kSortOptions[] =
     "  --format FORMAT       the format of the lines (default UNICODE)\n"
-    "  -o FILE               write FILE, whole or not at all, instead of standard output\n";
+    "  -o FILE               write FILE, whole or not at all, instead of standard output\n"
+    "  --force               replace FILE even when it is read-only\n";
 
-const char kDateUsage[] = "date [--to-english] [-o FILE] [TEXT|-]";
+const char kDateUsage[] = "date [--to-english] [-o FILE [--force]] [TEXT|-]";
 const char kDateOptions[] =
     "  --to-english          from romanised Telugu to English\n"
-    "  -o FILE               write FILE, whole or not at all, instead of standard output\n";
+    "  -o FILE               write FILE, whole or not at all, instead of standard output\n"
+    "  --force               replace FILE even when it is read-only\n";
 
 struct Command {
     const char* name;
@@ -94,7 +97,7 @@ const std::vector<Command>& Commands() {
          "then.",
          kConvertOptions,
          {"--from", "--to", "-o", "--jobs", "--block-size", "--foreign", "--digits"},
-         {"--progress", "--quiet", "--strict"}},
+         {"--progress", "--quiet", "--strict", "--force"}},
         {"compare",
          kCompareUsage,
          "Prints -1 when A sorts before B in Telugu dictionary order, 0 when they sort\n"
@@ -108,7 +111,7 @@ const std::vector<Command>& Commands() {
          "that sort equal keep their order.",
          kSortOptions,
          {"--format", "-o"},
-         {}},
+         {"--force"}},
         {"date",
          kDateUsage,
          "Puts the weekday, month and AM/PM names of an English date into romanised\n"
@@ -116,7 +119,7 @@ const std::vector<Command>& Commands() {
          "or \"-\": standard input.",
          kDateOptions,
          {"-o"},
-         {"--to-english"}},
+         {"--to-english", "--force"}},
         {"formats",
          "formats",
          "Lists the formats: name, width, whether they can be read, written and\n"
@@ -394,6 +397,16 @@ Text ToText(Format format, std::string_view bytes, const std::string& what) {
     return text;
 }
 
+// The file of -o, or null for standard output.
+const std::string* OutputPath(const Arguments& args) {
+    const std::string* path = args.Option("-o");
+    // "" would otherwise be standard output, unasked and unseen.
+    if (path && path->empty()) {
+        throw UsageError{"-o needs a file name (without -o the output goes to standard output)"};
+    }
+    return path;
+}
+
 void PrintToStandardOutput(std::string_view text) {
     cli::Output out("", cli::Output::Hold::kNone);
     out.Write(text);
@@ -424,7 +437,7 @@ int RunConvert(const Arguments& args, api::Properties properties) {
     }
     options.properties = std::move(properties);
     options.strict = args.Flag("--strict");
-    const std::string* outputPath = args.Option("-o");
+    const std::string* outputPath = OutputPath(args);
 
     const cli::os::InputFile in(args.positional.empty() ? "" : args.positional[0]);
     // Bad input in a regular file leaves no partial output behind. A file
@@ -446,7 +459,7 @@ int RunConvert(const Arguments& args, api::Properties properties) {
             hold = cli::Output::Hold::kTemporaryFile;
         }
     }
-    cli::Output out(outputPath ? *outputPath : "", hold);
+    cli::Output out(outputPath ? *outputPath : "", hold, args.Flag("--force"));
     if (in.regular() && !out.DiscardedOnFailure()) {
         cli::CheckFile(in, options.from, options.stream.jobs);
     }
@@ -479,8 +492,11 @@ int RunSort(const Arguments& args) {
     const std::string* name = args.Option("--format");
     const Format format =
         RequireFormat("--format", name ? *name : "UNICODE", Comparable, "formats that compare");
-    const std::string* outputPath = args.Option("-o");
+    const std::string* outputPath = OutputPath(args);
     const cli::os::InputFile in(args.positional.empty() ? "" : args.positional[0]);
+    // Made before the input is read: a FILE that cannot be written is told
+    // of at once, not after a long read.
+    cli::Output out(outputPath ? *outputPath : "", cli::Output::Hold::kNone, args.Flag("--force"));
     const std::string data = ReadAll(in);
 
     struct Line {
@@ -500,7 +516,6 @@ int RunSort(const Arguments& args) {
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line& a, const Line& b) { return a.key < b.key; });
-    cli::Output out(outputPath ? *outputPath : "", cli::Output::Hold::kNone);
     for (const Line& line : lines) {
         out.Write(line.text);
         out.Write("\n");
@@ -512,6 +527,9 @@ int RunSort(const Arguments& args) {
 int RunDate(const Arguments& args) {
     if (args.positional.size() > 1) throw UsageError{"date takes at most one TEXT"};
     const bool fromStdin = args.positional.empty() || args.positional[0] == "-";
+    const std::string* outputPath = OutputPath(args);
+    // Made before standard input is read, as for sort.
+    cli::Output out(outputPath ? *outputPath : "", cli::Output::Hold::kNone, args.Flag("--force"));
     std::string text;
     std::string what = "TEXT";
     if (fromStdin) {
@@ -522,8 +540,6 @@ int RunDate(const Arguments& args) {
         text = args.positional[0];
     }
     ToText(Format::Zavuzoru, text, what);  // refuses a NUL character with its offset
-    const std::string* outputPath = args.Option("-o");
-    cli::Output out(outputPath ? *outputPath : "", cli::Output::Hold::kNone);
     out.Write(api::ConvertDateNames(text, !args.Flag("--to-english")));
     // A text from the command line gets a line end; standard input keeps its own.
     if (!fromStdin) out.Write("\n");

@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tvx::test {
 
@@ -35,6 +38,17 @@ inline void WriteFile(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
+// The names in a folder, sorted, to see that no temporary file is left
+// behind.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // As the stdoutPath of RunCli: standard output closed.
 inline const std::string kClosedOutput = "&-";
 // As the stdoutPath of RunCli: standard output a pipe, whose end the result's
@@ -53,9 +67,11 @@ inline std::string WrittenOver(const std::string& path) {
 // Runs `tvx ARGS` (a shell-quoted argument string) with `input` on standard input.
 // Standard output goes to `stdoutPath` when one is given (or is one of the
 // forms above); else to a new file.
-// With `piped`, the input comes through a pipe instead of a file.
+// With `piped`, the input comes through a pipe instead of a file. `runner`,
+// when given, is a command line that runs tvx (as another user, say).
 inline CliResult RunCli(const std::string& args, const std::string& input = "",
-                        const std::string& stdoutPath = "", bool piped = false) {
+                        const std::string& stdoutPath = "", bool piped = false,
+                        const std::string& runner = "") {
     char dir[] = "/tmp/tvx-cli-XXXXXX";
     const std::string base = mkdtemp(dir) ? dir : "/tmp";
     WriteFile(base + "/in", input);
@@ -67,7 +83,7 @@ inline CliResult RunCli(const std::string& args, const std::string& input = "",
                                : stdoutPath.empty() || stdoutPath == kPipedOutput
                                    ? "> '" + base + "/out'"
                                    : "> '" + stdoutPath + "'";
-    const std::string tvx = std::string("'") + TVX_CLI_PATH + "' " + args;
+    const std::string tvx = (runner.empty() ? "" : runner + " ") + "'" + TVX_CLI_PATH + "' " + args;
     const std::string in = "'" + base + "/in'";
     const std::string err = " 2> '" + base + "/err'";
     std::string command = (piped ? "cat " + in + " | " + tvx : tvx + " < " + in);

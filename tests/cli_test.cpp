@@ -17,6 +17,7 @@
 namespace tvx {
 namespace {
 
+using test::FolderEntries;
 using test::RunCli;
 
 TEST(Cli, ListsTheTenFormatsWithWhatTheyAre) {
@@ -48,10 +49,10 @@ TEST(Cli, VersionAndHelp) {
     // The main help names every option of every command.
     const auto main = RunCli("--help");
     EXPECT_EQ(main.status, 0);
-    for (const char* option :
-         {"--from", "--to", "-o FILE", "--jobs", "--progress", "--quiet", "--block-size",
-          "--foreign", "--digits", "--strict", "--format1", "--format2", "--format FORMAT",
-          "--to-english", "-P KEY=VALUE", "--version", "TVX_KEY_FOREIGN: KEEP|DROP", "--"}) {
+    for (const char* option : {"--from", "--to", "-o FILE", "--jobs", "--progress", "--quiet",
+                               "--block-size", "--foreign", "--digits", "--strict", "--format1",
+                               "--format2", "--format FORMAT", "--to-english", "--force",
+                               "-P KEY=VALUE", "--version", "TVX_KEY_FOREIGN: KEEP|DROP", "--"}) {
         EXPECT_NE(main.out.find(option), std::string::npos) << option;
     }
 }
@@ -96,6 +97,12 @@ TEST(Cli, UsageErrorsExitTwoWithOneLine) {
         {"convert --from UNICODE --to TVXCODE --digits roman",
          "--digits takes ascii or telugu, got 'roman'"},
         {"convert --from UNICODE --to TVXCODE -o", "-o needs a value"},
+        {"convert --from UNICODE --to TVXCODE -o ''",
+         "-o needs a file name (without -o the output goes to standard output)"},
+        {"sort -o ''", "-o needs a file name (without -o the output goes to standard output)"},
+        {"date -o '' Monday",
+         "-o needs a file name (without -o the output goes to standard output)"},
+        {"date --force=yes Monday", "unknown option --force for date"},
         {"compare onlyone", "compare needs two strings A and B"},
         {"compare --format1 BRAILLE abc abc",
          "--format1: BRAILLE is not one of the formats that compare (" + comparable + ")"},
@@ -176,16 +183,6 @@ TEST(Cli, DateReadsStandardInputWhenTextIsMissingOrADash) {
         << nul.err;
 }
 
-// The names in a folder, to see that no temporary file is left behind.
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // -o FILE is written whole or not at all: on every failure FILE keeps what
 // it held, and no temporary file stays in its folder.
 TEST(Cli, OutputFileIsReplacedOnlyOnSuccess) {
@@ -250,7 +247,8 @@ TEST(Cli, OutputFileIsReplacedOnlyOnSuccess) {
 
 // -o of what is not a regular file writes into it in place (renaming a
 // temporary over a device or a FIFO would replace it with a file); -o of a
-// symbolic link replaces the file it names and keeps the link.
+// symbolic link replaces the file it names and keeps the link, and a link
+// to no file (also through another link) makes the file it names.
 TEST(Cli, OutputToAFifoOrThroughALinkKeepsWhatThePathIs) {
     const std::string folder = test::TempPath("cli-output-special");
     std::filesystem::remove_all(folder);
@@ -283,6 +281,121 @@ TEST(Cli, OutputToAFifoOrThroughALinkKeepsWhatThePathIs) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(test::ReadFile(target), "sOmavAraM\n");
     EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"fifo", "link.txt", "target.txt"}));
+
+    std::filesystem::create_directories(folder + "/sub");
+    std::filesystem::create_symlink("sub/new.txt", folder + "/dangling.txt");
+    std::filesystem::create_symlink("dangling.txt", folder + "/to-dangling.txt");
+    for (const char* name : {"dangling.txt", "to-dangling.txt"}) {
+        std::filesystem::remove(folder + "/sub/new.txt");
+        const auto dangling = RunCli("date -o " + folder + "/" + name + " Monday");
+        EXPECT_EQ(dangling.status, 0) << name << ": " << dangling.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + name)) << name;
+        EXPECT_EQ(test::ReadFile(folder + "/sub/new.txt"), "sOmavAraM\n") << name;
+        EXPECT_EQ(FolderEntries(folder + "/sub"), (std::vector<std::string>{"new.txt"})) << name;
+    }
+    std::filesystem::create_symlink("loop.txt", folder + "/loop.txt");
+    const auto loop = RunCli("date -o " + folder + "/loop.txt Monday");
+    EXPECT_EQ(loop.status, 1);
+    EXPECT_NE(
+        loop.err.find("cannot write " + folder + "/loop.txt: Too many levels of symbolic links"),
+        std::string::npos)
+        << loop.err;
+    std::filesystem::remove_all(folder);
+}
+
+// A file this user may not write is not replaced unless --force says so,
+// as cp refuses it; root, whom the system lets write any file, is held to
+// the permission bits all the same. A file replaced keeps its mode, and as
+// root its owner.
+TEST(Cli, AReadOnlyFileIsReplacedOnlyWithForce) {
+    const std::string folder = test::TempPath("cli-read-only");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string target = folder + "/out.txt";
+    const bool root = geteuid() == 0;
+    constexpr uid_t kOther = 12345;  // a user who is not this one
+    const struct {
+        const char* how;
+        mode_t mode;
+        bool otherOwner;  // as root only: owned by kOther
+        bool refused;
+    } files[] = {
+        {"own, read-only", 0444, false, true},
+        {"own, writable", 0640, false, false},
+        {"another user's, read-only", 0444, true, true},
+        {"another user's, writable only by its owner", 0644, true, true},
+        {"another user's, writable by all", 0666, true, false},
+    };
+    const std::string commands[] = {"convert --from ZAVUZORU --to ZAVUZORU -o " + target,
+                                    "sort --format ZAVUZORU -o " + target, "date -o " + target};
+    for (const auto& file : files) {
+        if (file.otherOwner && !root) continue;
+        for (const std::string& command : commands) {
+            for (const bool force : {false, true}) {
+                const std::string what =
+                    std::string(file.how) + ": " + command + (force ? " --force" : "");
+                std::filesystem::remove(target);
+                test::WriteFile(target, "old text\n");
+                ASSERT_EQ(chmod(target.c_str(), file.mode), 0);
+                if (file.otherOwner) {
+                    ASSERT_EQ(chown(target.c_str(), kOther, kOther), 0);
+                }
+                const auto result = RunCli(command + (force ? " --force" : ""), "Monday\n");
+                const bool refused = file.refused && !force;
+                EXPECT_EQ(result.status, refused ? 1 : 0) << what << ": " << result.err;
+                EXPECT_EQ(test::ReadFile(target) == "old text\n", refused) << what;
+                if (refused) {
+                    EXPECT_EQ(result.err, "tvx: cannot write " + target +
+                                              ": the file is read-only to this user "
+                                              "(--force replaces it)\n")
+                        << what;
+                }
+                struct stat info {};
+                ASSERT_EQ(stat(target.c_str(), &info), 0);
+                EXPECT_EQ(info.st_mode & 07777, file.mode) << what;
+                EXPECT_EQ(info.st_uid, file.otherOwner ? kOther : geteuid()) << what;
+                EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"out.txt"})) << what;
+            }
+        }
+    }
+    // Another user than root, whom the system itself keeps from writing,
+    // in a folder where anyone may make files: a file of its own or of
+    // root's that it may not write is refused; --force replaces it, and
+    // root's file then becomes its own.
+    constexpr uid_t kNobody = 65534;
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (root && std::system((asNobody + " true").c_str()) == 0) {
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        const struct {
+            const char* how;
+            uid_t owner;
+            mode_t mode;
+            bool refused;
+        } others[] = {
+            {"its own, read-only", kNobody, 0444, true},
+            {"its own, writable", kNobody, 0644, false},
+            {"root's, writable only by root", 0, 0644, true},
+        };
+        for (const auto& file : others) {
+            for (const bool force : {false, true}) {
+                const std::string what = std::string(file.how) + (force ? ", --force" : "");
+                std::filesystem::remove(target);
+                test::WriteFile(target, "old text\n");
+                ASSERT_EQ(chown(target.c_str(), file.owner, file.owner), 0);
+                ASSERT_EQ(chmod(target.c_str(), file.mode), 0);
+                const auto result =
+                    RunCli("date -o " + target + (force ? " --force" : "") + " Monday", "", "",
+                           false, asNobody);
+                const bool refused = file.refused && !force;
+                EXPECT_EQ(result.status, refused ? 1 : 0) << what << ": " << result.err;
+                EXPECT_EQ(test::ReadFile(target) == "old text\n", refused) << what;
+                struct stat info {};
+                ASSERT_EQ(stat(target.c_str(), &info), 0);
+                EXPECT_EQ(info.st_uid, refused ? file.owner : kNobody) << what;
+                EXPECT_EQ(info.st_mode & 07777, file.mode) << what;
+            }
+        }
+    }
     std::filesystem::remove_all(folder);
 }
 
