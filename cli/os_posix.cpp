@@ -272,27 +272,16 @@ std::string ThroughLinks(const std::string& path) {
     }
 }
 
-bool InGroup(gid_t group) {
-    if (group == getegid()) return true;
-    const int count = getgroups(0, nullptr);
-    if (count <= 0) return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    const int got = getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.end();
-}
-
 // Whether this user may write the file. Root, whom the system lets write
-// any file, is held to the file's permission bits as if it were any other
-// user: a file kept from writing (its own or another user's) is not
-// replaced unasked.
+// any file, is refused a file that no one may write (a file made read-only
+// on purpose), as cp refuses it to other users; a file only its owner may
+// write is replaced for root, keeping its owner and mode.
 bool MayWrite(const std::string& path, const struct stat& info) {
     // A read-only file system is told of when the file cannot be made.
     if (geteuid() != 0) {
         return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == EROFS;
     }
-    if (info.st_uid == geteuid()) return (info.st_mode & S_IWUSR) != 0;
-    if (InGroup(info.st_gid)) return (info.st_mode & S_IWGRP) != 0;
-    return (info.st_mode & S_IWOTH) != 0;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
 }  // namespace

@@ -304,8 +304,8 @@ TEST(Cli, OutputToAFifoOrThroughALinkKeepsWhatThePathIs) {
 }
 
 // A file this user may not write is not replaced unless --force says so,
-// as cp refuses it; root, whom the system lets write any file, is held to
-// the permission bits all the same. A file replaced keeps its mode, and as
+// as cp refuses it; root, whom the system lets write any file, is refused
+// only a file that no one may write. A file replaced keeps its mode, and as
 // root its owner.
 TEST(Cli, AReadOnlyFileIsReplacedOnlyWithForce) {
     const std::string folder = test::TempPath("cli-read-only");
@@ -323,7 +323,7 @@ TEST(Cli, AReadOnlyFileIsReplacedOnlyWithForce) {
         {"own, read-only", 0444, false, true},
         {"own, writable", 0640, false, false},
         {"another user's, read-only", 0444, true, true},
-        {"another user's, writable only by its owner", 0644, true, true},
+        {"another user's, writable only by its owner", 0644, true, false},
         {"another user's, writable by all", 0666, true, false},
     };
     const std::string commands[] = {"convert --from ZAVUZORU --to ZAVUZORU -o " + target,
