@@ -99,8 +99,9 @@ int ConvertText(const void* input, Format in, void* output, Format out, int capa
     if (!input) input = kEmpty;
 
     platform::SetConversionLocale();
-    // Neither has room for the empty string, so nothing is written: the
-    // output of a size query may well be a buffer of no size.
+    // A negative capacity and the size query (0) leave no room for the empty
+    // string, so neither writes: a size query's output may well be a buffer
+    // of no size.
     if (capacity < 0) {
         ReportAssert(kSourceUnit, kRecordNegativeCapacity, 0);
         return 0;
