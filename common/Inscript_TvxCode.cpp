@@ -293,8 +293,8 @@ int Inscript_TvxCode::ReadText(const PropertyStore& properties, const unsigned c
         const int consumed = RunDriverWithFastRun<PairRun::kRunRoom>(
             keys, length, out, capacity, run, step, [](Piece<unsigned char>&) {}, foreign);
         CheckForeignReading("INSCRIPT reader", out, consumed, capacity, *foreign, firstChar,
-                            [&](unsigned char* expected, ForeignText* expectedForeign) {
-                                return ReadTextReference(language, keys, length, expected, capacity,
+                            [&](unsigned char* expected, int room, ForeignText* expectedForeign) {
+                                return ReadTextReference(language, keys, length, expected, room,
                                                          expectedForeign);
                             });
         return consumed;
@@ -302,9 +302,10 @@ int Inscript_TvxCode::ReadText(const PropertyStore& properties, const unsigned c
     const int consumed = RunPairIndexedInRuns(
         plainPairs_, plainRun_, keys, length, out, capacity, step, [](Piece<unsigned char>&) {},
         [] { return true; });
-    CheckPairIndexed("INSCRIPT reader", out, consumed, capacity, [&](unsigned char* expected) {
-        return ReadTextReference(language, keys, length, expected, capacity);
-    });
+    CheckPairIndexed("INSCRIPT reader", out, consumed, capacity,
+                     [&](unsigned char* expected, int room) {
+                         return ReadTextReference(language, keys, length, expected, room);
+                     });
     return consumed;
 }
 

@@ -1165,11 +1165,12 @@ void TvxCode_Braille::WriteText(const PropertyStore& properties, const unsigned 
                                 bool latinLetters) const {
     EnsureCompiled();
     if constexpr (kCheckLookups) {
-        std::vector<unsigned char> expected(std::size_t(capacity > 0 ? capacity : 1), 0);
         bool expectedQuote = quoteOpen && *quoteOpen;
-        WriteTextWith(false, properties, code, expected.data(), capacity,
-                      quoteOpen ? &expectedQuote : nullptr, latinLetters);
         WriteTextWith(true, properties, code, out, capacity, quoteOpen, latinLetters);
+        const int room = CheckRoom(capacity, WrittenLength(out, capacity));
+        std::vector<unsigned char> expected(std::size_t(room > 0 ? room : 1), 0);
+        WriteTextWith(false, properties, code, expected.data(), room,
+                      quoteOpen ? &expectedQuote : nullptr, latinLetters);
         if ((quoteOpen && *quoteOpen != expectedQuote) ||
             (capacity > 0 && std::basic_string_view<unsigned char>(out) !=
                                  std::basic_string_view<unsigned char>(expected.data()))) {

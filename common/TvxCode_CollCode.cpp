@@ -110,8 +110,8 @@ int TvxCode_CollCode::ReadText(const char16_t* text, int length, unsigned char* 
         [this](const char16_t* at, Piece<unsigned char>& piece) { return ReadUnit(at, piece); },
         [](Piece<unsigned char>&) {}, foreign);
     CheckReading("COLLCODE reader", out, consumed, capacity, foreign, before,
-                 [&](unsigned char* expected, ForeignText* expectedForeign) {
-                     return ReadTextReference(text, length, expected, capacity, expectedForeign);
+                 [&](unsigned char* expected, int room, ForeignText* expectedForeign) {
+                     return ReadTextReference(text, length, expected, room, expectedForeign);
                  });
     return consumed;
 }

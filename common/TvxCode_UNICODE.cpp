@@ -1232,8 +1232,8 @@ int TvxCode_UNICODE::ReadText(const char16_t* text, int length, unsigned char* o
     const int n = length < 0 ? TextLength(text) : length;
     const int consumed = static_cast<int>(ReadFused(text, std::size_t(n), out, capacity, foreign));
     CheckReading("UNICODE reader", out, consumed, capacity, foreign, before,
-                 [&](unsigned char* expected, ForeignText* expectedForeign) {
-                     return ReadTextReference(text, length, expected, capacity, expectedForeign);
+                 [&](unsigned char* expected, int room, ForeignText* expectedForeign) {
+                     return ReadTextReference(text, length, expected, room, expectedForeign);
                  });
     return consumed;
 }
@@ -1258,11 +1258,12 @@ long long TvxCode_UNICODE::ReadUtf8(std::string_view text, unsigned char* out, i
             LookupMismatch("UNICODE reader from UTF-8");
         }
         if (valid && capacity > 0) {
-            std::basic_string<unsigned char> reference(std::size_t(capacity), 0);
+            const int room = CheckRoom(capacity, WrittenLength(out, capacity));
+            std::basic_string<unsigned char> reference(std::size_t(room), 0);
             ForeignText referenceForeign;
             const int referenceConsumed =
                 ReadTextReference(wide.c_str(), static_cast<int>(wide.size()), reference.data(),
-                                  capacity, foreign ? &referenceForeign : nullptr);
+                                  room, foreign ? &referenceForeign : nullptr);
             if (consumed != referenceConsumed ||
                 !SameReading(out, reference.data(), foreign, referenceForeign, before)) {
                 LookupMismatch("UNICODE reader from UTF-8");

@@ -360,9 +360,10 @@ int TvxCode_iso15919::ReadText(const char16_t* text, int length, unsigned char* 
                                         [&](const unsigned char* at, Piece<unsigned char>& piece) {
                                             return ReadUnit(units + (at - first), piece);
                                         });
-    CheckPairIndexed("ISO15919 reader", out, consumed, capacity, [&](unsigned char* expected) {
-        return ReadTextReference(text, length, expected, capacity);
-    });
+    CheckPairIndexed("ISO15919 reader", out, consumed, capacity,
+                     [&](unsigned char* expected, int room) {
+                         return ReadTextReference(text, length, expected, room);
+                     });
     return consumed;
 }
 

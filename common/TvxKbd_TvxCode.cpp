@@ -219,8 +219,8 @@ int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned cha
         const int consumed = RunDriverWithFastRun<PairRun::kRunRoom>(keys, length, out, capacity,
                                                                      run, step, finish, foreign);
         CheckForeignReading("TVXKBD reader", out, consumed, capacity, *foreign, firstChar,
-                            [&](unsigned char* expected, ForeignText* expectedForeign) {
-                                return ReadTextReference(keys, length, expected, capacity,
+                            [&](unsigned char* expected, int room, ForeignText* expectedForeign) {
+                                return ReadTextReference(keys, length, expected, room,
                                                          expectedForeign);
                             });
         return consumed;
@@ -229,9 +229,10 @@ int TvxKbd_TvxCode::ReadText(const unsigned char* keys, int length, unsigned cha
     // empty cluster lets it go to the output alone.
     const int consumed = RunPairIndexedInRuns(pairs_, pairRun_, keys, length, out, capacity, step,
                                               finish, [&cluster] { return cluster.empty(); });
-    CheckPairIndexed("TVXKBD reader", out, consumed, capacity, [&](unsigned char* expected) {
-        return ReadTextReference(keys, length, expected, capacity);
-    });
+    CheckPairIndexed("TVXKBD reader", out, consumed, capacity,
+                     [&](unsigned char* expected, int room) {
+                         return ReadTextReference(keys, length, expected, room);
+                     });
     return consumed;
 }
 

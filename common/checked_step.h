@@ -56,15 +56,17 @@ inline bool SameReading(const unsigned char* a, const unsigned char* b, const Fo
 
 // Under kCheckLookups, compares a whole reading (its codes, the units it
 // consumed, the foreign characters it recorded after `before`) with what
-// reference(out, foreign) gives: the driver loop over the reference step.
+// reference(out, room, foreign) gives: the driver loop over the reference
+// step, in the room CheckRoom gives.
 template <class Reference>
 void CheckReading(const char* where, const unsigned char* out, int consumed, int capacity,
                   const ForeignText* foreign, std::size_t before, Reference&& reference) {
     if constexpr (kCheckLookups) {
-        std::basic_string<unsigned char> expected(std::size_t(capacity > 0 ? capacity : 1), 0);
+        const int room = CheckRoom(capacity, WrittenLength(out, capacity));
+        std::basic_string<unsigned char> expected(std::size_t(room > 0 ? room : 1), 0);
         ForeignText expectedForeign;
         const int expectedConsumed =
-            reference(expected.data(), foreign ? &expectedForeign : nullptr);
+            reference(expected.data(), room, foreign ? &expectedForeign : nullptr);
         if (consumed != expectedConsumed ||
             (capacity > 0 &&
              !SameReading(out, expected.data(), foreign, expectedForeign, before))) {

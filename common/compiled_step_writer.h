@@ -665,9 +665,10 @@ void CheckWriterAgainstReference(const char* where, const unsigned char* code, i
                                  const Out* out, int capacity, int consumed,
                                  ReferenceWrite&& reference) {
     if (capacity <= 0) return;
-    std::vector<Out> expected(std::size_t(capacity), Out(0));
-    const int referenceConsumed = reference(code, length, expected.data(), capacity);
     const int written = TextLength(out);
+    const int room = CheckRoom(capacity, std::size_t(written));
+    std::vector<Out> expected(std::size_t(room), Out(0));
+    const int referenceConsumed = reference(code, length, expected.data(), room);
     if (referenceConsumed != consumed || TextLength(expected.data()) != written ||
         !std::equal(out, out + written, expected.data())) {
         LookupMismatch(where);

@@ -430,6 +430,8 @@ template <class Unit>
 class Piece {
   public:
     static constexpr int kCapacity = 1024;
+    // A check's room must hold the next piece after the output (CheckRoom).
+    static_assert(kCheckMargin >= std::size_t(kCapacity));
 
     void clear() {
         length_ = 0;

@@ -1,5 +1,7 @@
 #include "common/diag_log.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -8,8 +10,11 @@
 namespace tvx {
 
 namespace {
-constexpr int kMaxMessage = 999;
+constexpr std::size_t kMaxMessage = 999;
 constexpr int kProductVersion = 10;
+// Distinct records counted in a run: the library has a few dozen.
+constexpr std::size_t kMaxKinds = 1024;
+constexpr const char kTraceTag[] = "[TRACE MSG] ";
 }  // namespace
 
 DiagnosticLog& DiagnosticLog::Instance() {
@@ -18,6 +23,8 @@ DiagnosticLog& DiagnosticLog::Instance() {
 }
 
 DiagnosticLog::~DiagnosticLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WriteOwedTallies();
     if (file_) std::fclose(file_);
 }
 
@@ -28,6 +35,8 @@ std::string DiagnosticLog::Path() {
 
 void DiagnosticLog::Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
+    WriteOwedTallies();
+    tallies_.clear();
     if (file_) std::fclose(file_);
     file_ = nullptr;
     path_.clear();
@@ -55,11 +64,53 @@ bool DiagnosticLog::Open() {
         return false;
     }
     file_ = file;
+    size_ = std::ftell(file);
+    if (size_ < 0) size_ = 0;
     return true;
+}
+
+bool DiagnosticLog::Rotate() {
+    std::fclose(file_);
+    file_ = nullptr;
+    // A file that cannot be moved aside (open in another process, where the
+    // system keeps open files from being renamed) drops the record rather
+    // than grow; the next record tries again.
+    if (!platform::RenameOver(path_, path_ + ".1")) return false;
+    return Open();
 }
 
 void DiagnosticLog::Write(const char* tag, const char* message) {
     std::lock_guard<std::mutex> lock(mutex_);
+    std::string record = tag;
+    if (message) record.append(message, std::min(std::strlen(message), kMaxMessage));
+    auto found = tallies_.find(record);
+    if (found == tallies_.end() && tallies_.size() < kMaxKinds) {
+        found = tallies_.emplace(record, Tally{}).first;
+    }
+    if (found != tallies_.end()) {
+        Tally& tally = found->second;
+        ++tally.count;
+        if (tally.count > kFirstRecords) {
+            if (std::has_single_bit(tally.count)) WriteTally(found->first, tally);
+            return;
+        }
+    }
+    WriteRecord(tag, record.substr(std::strlen(tag)));
+}
+
+void DiagnosticLog::WriteTally(const std::string& record, Tally& tally) {
+    WriteRecord(kTraceTag,
+                "Repeated " + std::to_string(tally.count) + " times in this run: " + record);
+    tally.tallied = tally.count;
+}
+
+void DiagnosticLog::WriteOwedTallies() {
+    for (auto& [record, tally] : tallies_) {
+        if (tally.count > kFirstRecords && tally.tallied != tally.count) WriteTally(record, tally);
+    }
+}
+
+void DiagnosticLog::WriteRecord(const char* tag, const std::string& message) {
     if (!Open()) return;
     const platform::LocalTime now = platform::Now();
     char date[16];
@@ -71,13 +122,15 @@ void DiagnosticLog::Write(const char* tag, const char* message) {
     std::snprintf(header, sizeof header, "\n[%8.8s %8.8s] [%s] [%.15s] ", date, time,
                   platform::kApplicationName, computer.c_str());
     std::string body = tag;
-    std::size_t messageLength = message ? std::strlen(message) : 0;
-    if (messageLength > std::size_t(kMaxMessage)) messageLength = kMaxMessage;
-    if (message) body.append(message, messageLength);
+    body.append(message, 0, kMaxMessage);
+    const long length = static_cast<long>(std::strlen(header) + body.size());
+    if (size_ > 0 && size_ + length > kMaxFileBytes && !Rotate()) return;
     std::fputs(header, file_);
     std::fflush(file_);
     std::fputs(body.c_str(), file_);
     std::fflush(file_);
+    const long end = std::ftell(file_);
+    size_ = end >= 0 ? end : size_ + length;
 }
 
 void DiagnosticLog::ReportError(const char* message, int show) {

@@ -7,10 +7,20 @@
 // numbers, written after "Ln:" as the log has always written them: they are
 // not line numbers of the files as they stand today, and must never be
 // renumbered, since stored logs and the tools that read them know them.
+//
+// A caller can repeat a fault at will (a format without a reader, asked for
+// a million times), so the log is bounded: the first kFirstRecords records
+// of each distinct record (tag and message) in a run are written, then only
+// a tally, "[TRACE MSG] Repeated N times in this run: " and the record's tag
+// and message, when N reaches a power of two and when the run ends (Reset,
+// or the process's end). A file that reaches kMaxFileBytes is renamed to
+// Tarvex.log.1, replacing the one before, and a new one is begun.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace tvx {
 
@@ -25,20 +35,38 @@ class DiagnosticLog {
 
     // The log file's path ("" until worked out, or when no folder is known).
     std::string Path();
-    // Closes the file and forgets the path, so that the next record works the
-    // path out again from the environment.
+    // Ends the run as far as the log is concerned: writes the tallies still
+    // owed, closes the file and forgets the path and the counts, so that the
+    // next record works the path out again from the environment.
     void Reset();
+
+    static constexpr std::uint64_t kFirstRecords = 3;
+    static constexpr long kMaxFileBytes = 1L << 20;
 
     ~DiagnosticLog();
 
   private:
+    // How often a record came in this run, and the count its last tally gave.
+    struct Tally {
+        std::uint64_t count = 0;
+        std::uint64_t tallied = 0;
+    };
+
     DiagnosticLog() = default;
     void Write(const char* tag, const char* message);
+    void WriteRecord(const char* tag, const std::string& message);
+    void WriteTally(const std::string& record, Tally& tally);
+    void WriteOwedTallies();
     bool Open();
+    bool Rotate();
 
     std::mutex mutex_;  // records from concurrent callers never interleave
     std::string path_;
     std::FILE* file_ = nullptr;
+    long size_ = 0;  // of the open file
+    // By tag and message; at most kMaxKinds, after which new records are
+    // written every time (the file's size still bounds them).
+    std::unordered_map<std::string, Tally> tallies_;
 };
 
 void ReportError(const char* message, int show);

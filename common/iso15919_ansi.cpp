@@ -285,8 +285,8 @@ int Iso15919AnsiTable::ReadText(const unsigned char* text, int length, unsigned 
         },
         [](Piece<unsigned char>&) {}, foreign);
     CheckReading("ISO15919_ANSI reader", out, consumed, capacity, foreign, before,
-                 [&](unsigned char* expected, ForeignText* expectedForeign) {
-                     return ReadTextReference(text, length, expected, capacity, expectedForeign);
+                 [&](unsigned char* expected, int room, ForeignText* expectedForeign) {
+                     return ReadTextReference(text, length, expected, room, expectedForeign);
                  });
     return consumed;
 }

@@ -108,8 +108,9 @@ int NormaliserTable::ReadText(const unsigned char* text, int length, unsigned ch
                               int capacity) const {
     const int consumed = NormaliseDirectly(*this, text, length, out, capacity);
     if constexpr (kCheckLookups) {
-        std::vector<unsigned char> reference(capacity > 0 ? std::size_t(capacity) : 1);
-        const int referenceConsumed = ReadTextReference(text, length, reference.data(), capacity);
+        const int room = CheckRoom(capacity, WrittenLength(out, capacity));
+        std::vector<unsigned char> reference(room > 0 ? std::size_t(room) : 1);
+        const int referenceConsumed = ReadTextReference(text, length, reference.data(), room);
         if (referenceConsumed != consumed ||
             (capacity > 0 && std::basic_string_view<unsigned char>(reference.data()) !=
                                  std::basic_string_view<unsigned char>(out))) {

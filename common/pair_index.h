@@ -417,14 +417,15 @@ int RunPairIndexed(const PairIndex& index, const unsigned char* input, int lengt
 }
 
 // Under kCheckLookups, compares a shortcut loop's output and consumption
-// with what reference(out) writes and returns: the driver loop over the
-// reference step.
+// with what reference(out, room) writes and returns: the driver loop over
+// the reference step, in the room CheckRoom gives.
 template <class Reference>
 void CheckPairIndexed(const char* where, const unsigned char* output, int consumed, int capacity,
                       Reference&& reference) {
     if constexpr (kCheckLookups) {
-        std::vector<unsigned char> expected(capacity > 0 ? std::size_t(capacity) : 1, 0);
-        const int expectedConsumed = reference(expected.data());
+        const int room = CheckRoom(capacity, WrittenLength(output, capacity));
+        std::vector<unsigned char> expected(room > 0 ? std::size_t(room) : 1, 0);
+        const int expectedConsumed = reference(expected.data(), room);
         if (expectedConsumed != consumed ||
             (capacity > 0 && std::basic_string_view<unsigned char>(expected.data()) !=
                                  std::basic_string_view<unsigned char>(output))) {
@@ -437,15 +438,16 @@ void CheckPairIndexed(const char* where, const unsigned char* output, int consum
 
 // Under kCheckLookups, compares a reading with foreign text kept (the
 // characters it recorded from `firstChar` on) with what reference(out,
-// foreign) writes, records and returns: the driver loop over the reference
-// step.
+// room, foreign) writes, records and returns: the driver loop over the
+// reference step, in the room CheckRoom gives.
 template <class Reference>
 void CheckForeignReading(const char* where, const unsigned char* output, int consumed, int capacity,
                          const ForeignText& foreign, std::size_t firstChar, Reference&& reference) {
     if constexpr (kCheckLookups) {
-        std::vector<unsigned char> expected(capacity > 0 ? std::size_t(capacity) : 1, 0);
+        const int room = CheckRoom(capacity, WrittenLength(output, capacity));
+        std::vector<unsigned char> expected(room > 0 ? std::size_t(room) : 1, 0);
         ForeignText expectedForeign;
-        const int expectedConsumed = reference(expected.data(), &expectedForeign);
+        const int expectedConsumed = reference(expected.data(), room, &expectedForeign);
         bool same = expectedConsumed == consumed &&
                     foreign.chars().size() == firstChar + expectedForeign.chars().size() &&
                     (capacity <= 0 || std::basic_string_view<unsigned char>(expected.data()) ==

@@ -4,8 +4,8 @@
 // The text is narrow or wide (pairs of bytes, low first) by the input format.
 //
 // Checked for every input, beyond the absence of a crash:
-// - the size query (capacity 0) gives 20 x n + 4096, clears only the first
-//   character, and is never smaller than what the whole output needs;
+// - the size query (capacity 0) gives 20 x n + 4096, writes nothing, and is
+//   never smaller than what the whole output needs;
 // - nothing is written past the capacity (guard bytes), the output is
 //   zero-terminated and the result is its length;
 // - the output with a small capacity is a prefix of the whole output;
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int query =
         TvxConvert(text.data(), tvx::FormatName(from), buffer.data(), tvx::FormatName(to), 0);
     TVX_FUZZ_CHECK(query == tvx::ScratchSize(static_cast<long long>(text.size())), context);
-    TVX_FUZZ_CHECK(buffer.Unit(0) == 0 && buffer.Unit(1) != 0 && buffer.GuardsIntact(),
+    TVX_FUZZ_CHECK(buffer.Unit(0) != 0 && buffer.Unit(1) != 0 && buffer.GuardsIntact(),
                    context + " size query");
 
     // Twice the queried capacity: an output that needs more than the query

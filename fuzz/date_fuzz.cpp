@@ -4,7 +4,7 @@
 //
 // Checked for every input:
 // - nothing is written past the capacity (guard bytes) and the output is
-//   zero-terminated within it; capacity 0 clears the first byte only;
+//   zero-terminated within it; capacity 0 writes nothing;
 // - the output with a small capacity is a prefix of the whole output;
 // - the same input gives the same output twice;
 // - the C++ API gives the whole output.
@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
     const std::string context = fromEnglish ? "from English" : "to English";
 
-    // Capacity 0 still stores the empty string, and nothing else.
+    // Capacity 0 has no room even for the empty string.
     buffer.Prepare(2, 1);
     TvxDateConvert(text.c_str(), fromEnglish, static_cast<char*>(buffer.data()), 0);
-    TVX_FUZZ_CHECK(buffer.Unit(0) == 0 && buffer.Unit(1) != 0 && buffer.GuardsIntact(),
+    TVX_FUZZ_CHECK(buffer.Unit(0) != 0 && buffer.Unit(1) != 0 && buffer.GuardsIntact(),
                    context + " capacity 0");
 
     // Far more room than any replacement needs.

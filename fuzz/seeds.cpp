@@ -374,6 +374,7 @@ int main(int argc, char** argv) {
     SeedFolder date(output / "date");
     SeedFolder stream(output / "stream");
     SeedFolder lookup(output / "lookup");
+    SeedFolder exports(output / "exports");
     unsigned turn = 0;
     // A varying output format, capacity and property set per seed.
     const auto convertSeed = [&](Format from, const std::string& text) {
@@ -385,6 +386,10 @@ int main(int argc, char** argv) {
                     text);
         stream.Add(Header({unsigned(from), (turn * 3) % 10, turn % 64, turn % 3}) + text);
         lookup.Add(Header({unsigned(from)}) + text);
+        // Every fourth seed with the longest text taken lowered below its length.
+        exports.Add(Header({unsigned(from), (turn * 7) % 10, turn & 0xFF,
+                            turn % 4 == 0 ? unsigned(text.size() / 2) & 0xFF : 0}) +
+                    text);
     };
 
     for (std::size_t i = 0; i < phrases.size(); ++i) {
@@ -475,8 +480,9 @@ int main(int argc, char** argv) {
     date.Add(Header({1, 0xFF, 0xFF}) + "Monday, 5 March 2018 10:30 PM; sat 1 jan, 12:00 am");
     date.Add(Header({0, 0xFF, 0xFF}) + "sOmavAraM, 5 mArci 2018 10:30 aparAhna");
 
-    std::printf("seeds: %zu convert, %zu compare, %zu date, %zu stream, %zu lookup in %s\n",
-                convert.Write(), compare.Write(), date.Write(), stream.Write(), lookup.Write(),
-                output.c_str());
+    std::printf(
+        "seeds: %zu convert, %zu compare, %zu date, %zu stream, %zu lookup, %zu exports in %s\n",
+        convert.Write(), compare.Write(), date.Write(), stream.Write(), lookup.Write(),
+        exports.Write(), output.c_str());
     return 0;
 }

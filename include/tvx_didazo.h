@@ -5,7 +5,9 @@
  * "UNICODE", "COLLCODE" and "ISO15919" are wide; "ZAVUZORU", "TVXCODE",
  * "TVXKBD", "INSCRIPT", "ANSI", "ISO15919_ANSI" and "BRAILLE" are narrow.
  * All text is zero-terminated. Lengths exclude the terminator; capacities
- * include it and count characters of the text's own width.
+ * include it and count characters of the text's own width. A text longer
+ * than 107,373,977 characters (whose 20 x length + 4096 would not fit an int)
+ * is refused whole, with a record in the diagnostic log.
  */
 #ifndef TVX_DIDAZO_H
 #define TVX_DIDAZO_H
@@ -32,21 +34,27 @@ extern "C" {
 
 /* Converts `input` from one format to another into `output`, which holds
  * `capacity` characters of the output format's width. Returns the output
- * length in characters. With capacity 0 nothing is converted and the result
- * is a safe capacity for that input (20 x length + 4096). An invalid format
- * name prints a message on standard output and returns 0. */
+ * length in characters. With capacity 0 nothing is converted or written (the
+ * output may be a buffer of no size) and the result is a safe capacity for
+ * that input (20 x length + 4096). A negative capacity, and an input too
+ * long, give 0 with nothing written and a record in the log; so does the
+ * size query of an input too long. An invalid format name prints a message
+ * on standard output and returns 0. */
 TVX_EXPORT int TVX_CALL TvxConvert(const void* input, const char* inputFormat, void* output,
                                    const char* outputFormat, int capacity);
 
 /* Orders two strings in Telugu dictionary order: -1, 0 or 1. Also -1 for an
- * invalid format name, and for "TVXKBD", "INSCRIPT" and "BRAILLE". */
+ * invalid format name, for "TVXKBD", "INSCRIPT" and "BRAILLE", and when the
+ * comparison cannot be made (a string too long, or no memory for its working
+ * buffers), with a record in the log: never 0. */
 TVX_EXPORT int TVX_CALL TvxCompare(const void* string1, const char* format1, const void* string2,
                                    const char* format2);
 
 /* Puts weekday, month and AM/PM names of an English date into romanised
  * Telugu ("ZAVUZORU"; fromEnglish nonzero) or back (fromEnglish 0). When
- * the working buffers cannot grow for a long input, the output holds
- * "Out of memory." (cut to the capacity) instead. */
+ * the working buffers cannot grow for a long input, or the input is too
+ * long, the output holds "Out of memory." (cut to the capacity) instead.
+ * A capacity of 0 or less writes nothing (a negative one is recorded). */
 TVX_EXPORT void TVX_CALL TvxDateConvert(const char* input, int fromEnglish, char* output,
                                         int capacity);
 

@@ -38,6 +38,8 @@ std::string AppDataFolder();
 void CreateFolder(const std::string& path);
 // Opens a text file for appending, creating it when missing; null on failure.
 std::FILE* OpenForAppend(const std::string& path);
+// Renames a file over another, which it replaces; false on failure.
+bool RenameOver(const std::string& from, const std::string& to);
 // The computer's name, at most 15 characters; "" when it cannot be read.
 std::string ComputerName();
 

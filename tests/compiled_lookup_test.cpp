@@ -21,8 +21,11 @@
 #include "common/TvxCode_Braille.h"
 #include "common/TvxCode_CollCode.h"
 #include "common/chained_lookup.h"
+#include "common/checked_step.h"
+#include "common/compiled_step_writer.h"
 #include "common/conversion.h"
 #include "common/iso15919_ansi.h"
+#include "common/pair_index.h"
 #include "common/property_store.h"
 #include "common/tvxcode.h"
 #include "common/utf8.h"
@@ -1814,6 +1817,66 @@ void CheckUtf8WriterEverywhere(const Writer& writer) {
         // Now and then a long run of control codes, longer than one step takes.
         if (round % 50 == 0) code.insert(random() % code.size(), 40, '\n');
         CheckUtf8Writer(writer, code, round % 2 ? -1 : int(random() % (code.size() + 2)));
+    }
+}
+
+// The checks of whole calls give the reference the output and room for one
+// more piece, not the call's capacity, which is a block's in the streamed
+// conversion, for each stretch between foreign characters: sized by the
+// capacity, each check cost a pass over it. An output with one piece too
+// many or too few, as long as a piece can be, is still caught.
+TEST(CompiledLookup, WholeCallChecksGiveTheReferenceTheOutputAndOnePiece) {
+    if (!kCheckLookups) GTEST_SKIP() << "built without TVX_CHECK_LOOKUPS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int kCapacity = 64 << 20;
+    const Bytes code = {KA, A, GA};
+    const Bytes output = {'a', 'b', 'c', 0};
+    const int outputLength = 3;
+    const int widest = outputLength + 1 + int(Piece<unsigned char>::kCapacity);
+    // What each check passes its reference: the reference writes `text` (one
+    // piece per unit, as far as the room takes) and records the room.
+    int room = 0;
+    Bytes text;
+    const auto write = [&](unsigned char* out, int n) {
+        const int units = std::min(int(text.size()), n - 1);
+        std::copy_n(text.begin(), units, out);
+        out[units] = 0;
+        room = n;
+        return units;
+    };
+    const std::function<void()> checks[] = {
+        [&] {
+            CheckWriterAgainstReference("writer", code.c_str(), 3, output.c_str(), kCapacity,
+                                        outputLength,
+                                        [&](const unsigned char*, int, unsigned char* out, int n) {
+                                            return write(out, n);
+                                        });
+        },
+        [&] {
+            CheckPairIndexed("reader", output.c_str(), outputLength, kCapacity,
+                             [&](unsigned char* out, int n) { return write(out, n); });
+        },
+        [&] {
+            CheckReading("reader", output.c_str(), outputLength, kCapacity, nullptr, 0,
+                         [&](unsigned char* out, int n, ForeignText*) { return write(out, n); });
+        },
+        [&] {
+            const ForeignText none;
+            CheckForeignReading(
+                "reader", output.c_str(), outputLength, kCapacity, none, 0,
+                [&](unsigned char* out, int n, ForeignText*) { return write(out, n); });
+        },
+    };
+    for (const auto& check : checks) {
+        text = {'a', 'b', 'c'};
+        check();
+        EXPECT_GT(room, outputLength);
+        EXPECT_LE(room, widest);
+        for (const Bytes& wrong : {Bytes{'a', 'b'}, Bytes{'a', 'b', 'c', 'd'},
+                                   Bytes{'a', 'b', 'c'} + Bytes(std::size_t(widest - 5), 'x')}) {
+            text = wrong;
+            EXPECT_DEATH(check(), "differs from its reference") << wrong.size();
+        }
     }
 }
 

@@ -70,7 +70,7 @@ TEST(DateNames, PiecesAreNeverSplit) {
     EXPECT_EQ(Convert("MON", 1, 1), "");
     char out[4] = "xyz";
     TvxDateConvert("MON", 1, out, 0);
-    EXPECT_EQ(out[0], 0);
+    EXPECT_STREQ(out, "xyz");  // no room even for the empty string
 }
 
 // Inputs far longer than the scratch buffers' first size come out whole.

@@ -50,13 +50,14 @@ TEST(FailedGrowth, ComparisonAndDateNamesReportItAndLaterCallsWork) {
         std::function<std::string(const std::string&)> normally;
     };
     const Case cases[] = {
+        // Not "equal" when the comparison cannot be made: -1, as for a
+        // format the comparison does not take.
         {"compare", "ka",
          [](const std::string& text) {
-             const std::string second = text + "ga";
-             return std::to_string(
-                 TvxCompare(text.c_str(), "ZAVUZORU", second.c_str(), "ZAVUZORU"));
+             const std::string first = text + "ga";
+             return std::to_string(TvxCompare(first.c_str(), "ZAVUZORU", text.c_str(), "ZAVUZORU"));
          },
-         "0", [](const std::string&) { return std::string("-1"); }},
+         "-1", [](const std::string&) { return std::string("1"); }},
         {"date from English", "Monday ",
          [](const std::string& text) { return DateNames(text, 1, int(text.size()) * 2); },
          "Out of memory.",
@@ -106,14 +107,16 @@ TEST(FailedGrowth, CxxApiThrowsBadAllocAndRecovers) {
 
 // Past 107 million characters ScratchSize saturates: no int size holds the
 // 20 bytes a character may need. A 64-bit process could have the memory, but
-// buffers of that size would cut the text, so the call fails as a failed
-// growth does, and as a 32-bit process, which has no room, always did.
+// buffers of that size would cut the text, so the exports refuse it whole:
+// nothing written, no size query answered, no comparison reported as made.
 TEST(FailedGrowth, TextsTooLongForTheIntSizesAreRefusedWhole) {
     const std::string text(110000000, 'd');
-    char output[32] = {};
+    char output[32] = {'x'};
     EXPECT_EQ(TvxConvert(text.c_str(), "TVXCODE", output, "TVXCODE", sizeof output), 0);
-    EXPECT_STREQ(output, "Out of memory.");
-    EXPECT_EQ(TvxCompare(text.c_str(), "TVXCODE", "d", "TVXCODE"), 0);
+    EXPECT_STREQ(output, "x");
+    EXPECT_EQ(TvxConvert(text.c_str(), "TVXCODE", output, "TVXCODE", 0), 0);
+    EXPECT_EQ(TvxCompare(text.c_str(), "TVXCODE", "d", "TVXCODE"), -1);
+    EXPECT_EQ(TvxCompare("d", "TVXCODE", text.c_str(), "TVXCODE"), -1);
     std::thread([&] {
         EXPECT_THROW(api::Compare(text, api::Format::TvxCode, "d", api::Format::TvxCode),
                      std::bad_alloc);

@@ -27,13 +27,94 @@ TEST(Hub, EmptyInputGivesEmptyOutput) {
 TEST(Hub, CapacityZeroIsTheSizeQuery) {
     char out[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(TvxConvert("0123456789", "TVXCODE", out, "TVXCODE", 0), 4296);
-    EXPECT_EQ(out[0], 0);  // cleared, nothing converted
-    EXPECT_EQ(out[1], 'x');
+    EXPECT_EQ(out[0], 'x');  // nothing converted, nothing written
     char16_t wide[8] = {u'x', u'x'};
     EXPECT_EQ(TvxConvert(u"abc", "UNICODE", wide, "UNICODE", 0), 20 * 3 + 4096);
-    EXPECT_EQ(wide[0], 0);
+    EXPECT_EQ(wide[0], u'x');
     EXPECT_EQ(ScratchSize(0), 4096);
     EXPECT_EQ(ScratchSize(1LL << 40), INT_MAX);
+}
+
+// A size query may pass a buffer of no size and a negative capacity has no
+// room either: neither writes the empty string. Here the output is the end
+// of a heap block, where ASan sees any write, and the block's last unit,
+// which must keep its mark otherwise.
+TEST(Hub, NoRoomMeansNothingWritten) {
+    test::ScopedLogFolder log;
+    struct Case {
+        const char* to;
+        int capacity;
+        int result;
+    };
+    const Case cases[] = {
+        {"TVXCODE", 0, 20 * 3 + 4096},
+        {"UNICODE", 0, 20 * 3 + 4096},
+        {"BRAILLE", 0, 20 * 3 + 4096},
+        {"TVXCODE", -1, 0},
+        {"UNICODE", -1, 0},
+        {"ISO15919", INT_MIN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to) + " " + std::to_string(c.capacity));
+        std::vector<char16_t> block(2, u'x');
+        EXPECT_EQ(TvxConvert("kaa", "ZAVUZORU", block.data() + 2, c.to, c.capacity), c.result);
+        EXPECT_EQ(TvxConvert("kaa", "ZAVUZORU", block.data() + 1, c.to, c.capacity), c.result);
+        EXPECT_EQ(block[1], u'x');
+    }
+    EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 331));
+    for (const int capacity : {0, -1}) {
+        std::vector<char> block(1, 'x');
+        TvxDateConvert("Monday", 1, block.data() + 1, capacity);
+        TvxDateConvert("Monday", 1, block.data(), capacity);
+        EXPECT_EQ(block[0], 'x') << capacity;
+    }
+    EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 611));
+}
+
+// Lowers the longest text the exports take while it lives, so that the
+// refusal of a text too long for the int sizes is reached with short ones.
+class ShortTextLimit {
+  public:
+    explicit ShortTextLimit(std::size_t length) { testing::SetMaxServiceTextLength(length); }
+    ~ShortTextLimit() { testing::SetMaxServiceTextLength(0); }
+    ShortTextLimit(const ShortTextLimit&) = delete;
+    ShortTextLimit& operator=(const ShortTextLimit&) = delete;
+};
+
+// A text longer than the int sizes serve is refused whole, in either width:
+// no output written, not even the empty string, no size query answered,
+// and a record; a comparison with it is -1, never "equal", whichever side
+// it stands on; the date names say "Out of memory.", as when their
+// buffers cannot grow. A text of the limit's length is converted whole.
+TEST(Hub, TextsLongerThanTheIntSizesServeAreRefusedWhole) {
+    test::ScopedLogFolder log;
+    const ShortTextLimit limit(8);
+    const std::string longest(8, 'd');
+    const std::string tooLong(9, 'd');
+    const std::u16string wideTooLong(9, u'd');
+    char out[64] = {'x', 0};
+    EXPECT_EQ(TvxConvert(tooLong.c_str(), "TVXCODE", out, "TVXCODE", sizeof out), 0);
+    EXPECT_EQ(TvxConvert(tooLong.c_str(), "TVXCODE", out, "TVXCODE", 0), 0);
+    EXPECT_EQ(TvxConvert(wideTooLong.c_str(), "UNICODE", out, "ZAVUZORU", sizeof out), 0);
+    EXPECT_STREQ(out, "x");
+    EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 333));
+    EXPECT_EQ(TvxConvert(longest.c_str(), "TVXCODE", out, "TVXCODE", 0), 20 * 8 + 4096);
+    EXPECT_EQ(TvxConvert(longest.c_str(), "TVXCODE", out, "TVXCODE", sizeof out), 8);
+    EXPECT_EQ(out, longest);
+
+    // "d" sorts after "", so a comparison made would give 1 or -1 by the side.
+    EXPECT_EQ(TvxCompare(tooLong.c_str(), "TVXCODE", "", "TVXCODE"), -1);
+    EXPECT_EQ(TvxCompare("", "TVXCODE", tooLong.c_str(), "TVXCODE"), -1);
+    EXPECT_EQ(TvxCompare(wideTooLong.c_str(), "COLLCODE", wideTooLong.c_str(), "COLLCODE"), -1);
+    EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 469));
+    EXPECT_EQ(TvxCompare(longest.c_str(), "TVXCODE", "", "TVXCODE"), 1);
+
+    std::memset(out, 'x', sizeof out);
+    TvxDateConvert("Monday, 5 March", 1, out, sizeof out);
+    EXPECT_STREQ(out, "Out of memory.");
+    EXPECT_TRUE(log.HasAssert("tvx_didazo/tvx_didazo", 613));
+    TvxDateConvert("Mon 5", 1, out, sizeof out);
+    EXPECT_STREQ(out, "sOmavAraM 5");
 }
 
 TEST(Hub, FormatNamesIgnoreCaseButNotSpaces) {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -44,6 +46,78 @@ TEST(DiagnosticLog, LongMessagesAreCutTo999Characters) {
     const std::string text = log.Contents();
     const auto start = text.find("[ERROR MSG] ") + 12;
     EXPECT_EQ(text.substr(start), std::string(999, 'm'));
+}
+
+// How often `text` stands in the log.
+std::size_t Occurrences(const std::string& log, const std::string& text) {
+    std::size_t count = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
+// A fault a caller repeats at will: its first records are written, then a
+// tally at each power of two and one at the end of the run; each distinct
+// record counts on its own, and a new run counts afresh.
+TEST(DiagnosticLog, RepeatedRecordsAreWrittenAFewTimesThenTallied) {
+    test::ScopedLogFolder log;
+    for (int i = 0; i < 100; ++i) {
+        char out[8];
+        TvxConvert("abc", "BRAILLE", out, "TVXCODE", sizeof out);
+        if (i < 5) ReportAssert("tvx_didazo/tvx_didazo", 377, 0);
+    }
+    const std::string record = "[ERROR MSG] {ASSERT} tvx_didazo/tvx_didazo Ln: 337 ";
+    std::string text = log.Contents();
+    EXPECT_EQ(Occurrences(text, "] " + record), 3u);
+    for (const int tally : {4, 8, 16, 32, 64}) {
+        EXPECT_EQ(Occurrences(text, "] [TRACE MSG] Repeated " + std::to_string(tally) +
+                                        " times in this run: " + record),
+                  1u)
+            << tally;
+    }
+    EXPECT_EQ(Occurrences(text, "Repeated 100 times"), 0u);  // owed until the run ends
+    EXPECT_EQ(Occurrences(text, "] [ERROR MSG] {ASSERT} tvx_didazo/tvx_didazo Ln: 377 "), 3u);
+    EXPECT_EQ(Occurrences(text,
+                          "Repeated 4 times in this run: [ERROR MSG] {ASSERT} "
+                          "tvx_didazo/tvx_didazo Ln: 377 "),
+              1u);
+    EXPECT_EQ(Occurrences(text, "\n"), 3u + 5u + 3u + 1u);
+
+    DiagnosticLog::Instance().Reset();  // as the end of the run
+    text = log.Contents();
+    EXPECT_EQ(Occurrences(text, "] [TRACE MSG] Repeated 100 times in this run: " + record), 1u);
+    EXPECT_EQ(Occurrences(text,
+                          "Repeated 5 times in this run: [ERROR MSG] {ASSERT} "
+                          "tvx_didazo/tvx_didazo Ln: 377 "),
+              1u);
+    ReportAssert("tvx_didazo/tvx_didazo", 337, 0);
+    EXPECT_EQ(Occurrences(log.Contents(), "] " + record), 4u);
+}
+
+// The log stops at a size: the full file becomes Tarvex.log.1, replacing the
+// one before, and records go on in a new file.
+TEST(DiagnosticLog, AFullLogIsMovedAsideOnce) {
+    test::ScopedLogFolder log;
+    const std::string oldest = "record 0 " + std::string(900, 'm');
+    std::string last;
+    for (int i = 0; i < 2600; ++i) {
+        last = "record " + std::to_string(i) + " " + std::string(900, 'm');
+        ReportError(last.c_str(), 0);
+    }
+    const std::string rotated = log.LogPath() + ".1";
+    ASSERT_TRUE(std::filesystem::exists(rotated));
+    for (const std::string& path : {log.LogPath(), rotated}) {
+        EXPECT_LE(std::filesystem::file_size(path), std::uintmax_t(DiagnosticLog::kMaxFileBytes))
+            << path;
+    }
+    EXPECT_GT(std::filesystem::file_size(rotated),
+              std::uintmax_t(DiagnosticLog::kMaxFileBytes - 2000));
+    const std::string text = log.Contents();
+    EXPECT_NE(text.find("[ERROR MSG] " + last), std::string::npos);
+    EXPECT_EQ(text.find('\n'), 0u);  // the new file begins with a record
+    std::ifstream in(rotated, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(before.find("[ERROR MSG] " + oldest), std::string::npos);  // moved aside twice
 }
 
 // Conversions that report a fault give their usual result whether or not the

@@ -249,9 +249,10 @@ int Zavuzoru_TvxCode::ReadText(const unsigned char* text, int length, unsigned c
     };
     if (foreign) return RunDriver(text, length, out, capacity, step, foreign);
     const int consumed = RunPairIndexed(pairs_, text, length, out, capacity, step);
-    CheckPairIndexed("ZAVUZORU reader", out, consumed, capacity, [&](unsigned char* expected) {
-        return ReadTextReference(text, length, expected, capacity);
-    });
+    CheckPairIndexed("ZAVUZORU reader", out, consumed, capacity,
+                     [&](unsigned char* expected, int room) {
+                         return ReadTextReference(text, length, expected, room);
+                     });
     return consumed;
 }
 

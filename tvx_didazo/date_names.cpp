@@ -91,6 +91,7 @@ DateNameTable::DateNameTable() {
 void ConvertDateNamesWith(const tvx_telapai& module, Workspace& workspace,
                           const unsigned char* input, int fromEnglish, unsigned char* output,
                           int capacity) {
+    if (capacity <= 0) return;
     output[0] = 0;
     unsigned char* source = workspace.bytes(WorkspaceBuffer::kStaging);
     const int size = workspace.size();

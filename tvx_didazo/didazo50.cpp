@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "tvx_didazo/formats.h"
@@ -30,6 +31,7 @@ constexpr const char kInvalidInputFormat[] = " - Invalid input format.";
 constexpr const char kInvalidOutputFormat[] = " - Invalid output format.";
 constexpr const char kInvalidDataFormat[] = " - Invalid data format.";
 constexpr const wchar_t kUnknownClass[] = L"Unknown class";
+constexpr const char kTextTooLong[] = " characters - Text too long: at most ";
 // The longest description of a memory failure, as the system words it.
 constexpr int kMaxSystemMessage = 127;
 
@@ -76,6 +78,14 @@ class TextArgument {
     std::string narrow_;
     long long length_ = 0;
 };
+
+// Whether the service takes a text; else the failure message, with the
+// text's length and the longest it takes.
+std::optional<std::string> RefusalOfLength(long long length) {
+    const std::size_t limit = MaxServiceTextLength();
+    if (static_cast<unsigned long long>(length) <= limit) return std::nullopt;
+    return std::to_string(length) + kTextTooLong + std::to_string(limit) + ".";
+}
 
 std::wstring RegisteredProgId() {
     LPOLESTR progId = nullptr;
@@ -266,6 +276,7 @@ STDMETHODIMP didazo50::Convert(BSTR bstrInput, BSTR bstrInputFormat, BSTR bstrOu
         const auto outFormat = ParseFormatName(out);
         if (!outFormat) return Fail((out + kInvalidOutputFormat).c_str());
         const TextArgument input(bstrInput, *inFormat);
+        if (const auto refusal = RefusalOfLength(input.length())) return Fail(refusal->c_str());
         const HRESULT grown = GrowBuffer(ScratchSize(input.length()));
         if (FAILED(grown)) return grown;
         const bool wideOutput = IsWideFormat(*outFormat);
@@ -293,7 +304,14 @@ STDMETHODIMP didazo50::Compare(BSTR bstrString1, BSTR bstrString1Format, BSTR bs
         if (!second) return Fail((format2 + kInvalidDataFormat).c_str());
         const TextArgument text1(bstrString1, *first);
         const TextArgument text2(bstrString2, *second);
-        *lOutput = CompareText(text1.data(), *first, text2.data(), *second);
+        for (const TextArgument* text : {&text1, &text2}) {
+            if (const auto refusal = RefusalOfLength(text->length())) {
+                return Fail(refusal->c_str());
+            }
+        }
+        const std::optional<int> order = CompareText(text1.data(), *first, text2.data(), *second);
+        if (!order) return Fail(kOutOfMemory);
+        *lOutput = *order;
         return S_OK;
     } catch (const std::exception&) {
         return FailOutOfMemory();
@@ -304,6 +322,9 @@ STDMETHODIMP didazo50::ConvertDate(BSTR bstrInput, long bFromEnglish, BSTR* bstr
     if (!bstrOutput) return E_POINTER;
     try {
         const std::string input = NarrowFromBstr(bstrInput);
+        if (const auto refusal = RefusalOfLength(static_cast<long long>(input.size()))) {
+            return Fail(refusal->c_str());
+        }
         // Sized like Convert, so that the caller gets the whole date back.
         const HRESULT grown = GrowBuffer(ScratchSize(static_cast<long long>(input.size())));
         if (FAILED(grown)) return grown;

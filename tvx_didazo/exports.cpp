@@ -40,7 +40,9 @@ TVX_EXPORT int TVX_CALL TvxCompare(const void* string1, const char* format1, con
         tvx::platform::WriteConsole("Invalid data format.\r\n");
         return -1;
     }
-    return tvx::CompareText(string1, *first, string2, *second);
+    // A comparison that cannot be made is never reported as "equal": -1, as
+    // for a format that the comparison does not take.
+    return tvx::CompareText(string1, *first, string2, *second).value_or(-1);
 }
 
 TVX_EXPORT void TVX_CALL TvxDateConvert(const char* input, int fromEnglish, char* output,

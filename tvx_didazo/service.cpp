@@ -1,7 +1,10 @@
 #include "tvx_didazo/service.h"
 
+#include <atomic>
+#include <climits>
 #include <cstring>
 
+#include "common/diag_log.h"
 #include "common/tvxcode.h"
 #include "tvx_didazo/compare.h"
 #include "tvx_didazo/date_names.h"
@@ -10,6 +13,37 @@
 namespace tvx {
 
 namespace {
+
+// The service's records keep the source unit of the hub's.
+constexpr const char* kSourceUnit = "tvx_didazo/tvx_didazo";
+constexpr int kRecordNegativeCapacity = 331;
+constexpr int kRecordTextTooLong = 333;
+constexpr int kRecordCompareTooLong = 469;
+constexpr int kRecordCompareWithoutMemory = 471;
+constexpr int kRecordDateNegativeCapacity = 611;
+constexpr int kRecordDateTooLong = 613;
+
+constexpr std::size_t kIntSizesLimit = (INT_MAX - 4096) / 20;
+std::atomic<std::size_t> maxTextLength{kIntSizesLimit};
+
+// A text's length in characters of its format's width, counted no further
+// than the service takes: nothing for a longer text, which an int count
+// would wrap.
+template <class Unit>
+std::optional<int> MeasureUnits(const Unit* text) {
+    const std::size_t limit = MaxServiceTextLength();
+    std::size_t n = 0;
+    while (text[n] != 0) {
+        if (n == limit) return std::nullopt;
+        ++n;
+    }
+    return static_cast<int>(n);
+}
+
+std::optional<int> MeasureText(Format format, const void* text) {
+    if (IsWideFormat(format)) return MeasureUnits(static_cast<const char16_t*>(text));
+    return MeasureUnits(static_cast<const unsigned char*>(text));
+}
 
 class LockGuard {
   public:
@@ -51,15 +85,36 @@ void StoreMessage(Format format, void* output, int capacity, const char* message
 
 const char kOutOfMemory[] = "Out of memory.";
 
+std::size_t MaxServiceTextLength() {
+    return maxTextLength.load(std::memory_order_relaxed);
+}
+
+void testing::SetMaxServiceTextLength(std::size_t length) {
+    maxTextLength.store(length == 0 || length > kIntSizesLimit ? kIntSizesLimit : length,
+                        std::memory_order_relaxed);
+}
+
 int ConvertText(const void* input, Format in, void* output, Format out, int capacity) {
     static const char16_t kEmpty[1] = {0};
     if (!input) input = kEmpty;
 
     platform::SetConversionLocale();
-    const int n = FormatTextLength(in, input);
-    StoreEmpty(out, output);
+    // A negative capacity and the size query (0) leave no room for the empty
+    // string, so neither writes: a size query's output may well be a buffer
+    // of no size.
+    if (capacity < 0) {
+        ReportAssert(kSourceUnit, kRecordNegativeCapacity, 0);
+        return 0;
+    }
+    const std::optional<int> measured = MeasureText(in, input);
+    if (!measured) {
+        ReportAssert(kSourceUnit, kRecordTextTooLong, 0);
+        return 0;
+    }
+    const int n = *measured;
     if (capacity == 0) return ScratchSize(n);
-    if (!output || capacity < 0) return 0;
+    if (!output) return 0;
+    StoreEmpty(out, output);
 
     tvx_telapai& module = Module();
     if (!module.serviceMutex) return 0;
@@ -74,35 +129,49 @@ int ConvertText(const void* input, Format in, void* output, Format out, int capa
                        capacity);
 }
 
-int CompareText(const void* text1, Format first, const void* text2, Format second) {
+std::optional<int> CompareText(const void* text1, Format first, const void* text2, Format second) {
     static const char16_t kEmpty[1] = {0};
     if (!text1) text1 = kEmpty;
     if (!text2) text2 = kEmpty;
 
     platform::SetConversionLocale();
-    const int a = FormatTextLength(first, text1);
-    const int b = FormatTextLength(second, text2);
+    const std::optional<int> a = MeasureText(first, text1);
+    const std::optional<int> b = a ? MeasureText(second, text2) : std::nullopt;
+    if (!a || !b) {
+        ReportAssert(kSourceUnit, kRecordCompareTooLong, 0);
+        return std::nullopt;
+    }
 
     tvx_telapai& module = Module();
-    if (!module.serviceMutex) return 0;
+    if (!module.serviceMutex) return std::nullopt;
     LockGuard lock(*module.serviceMutex);
-    const int needed = ScratchSize(a > b ? a : b);
-    if (needed > module.scratch.size() && !module.scratch.Grow(needed)) return 0;
-    return CompareWith(module, module.scratch, first, text1, a, second, text2, b);
+    const int needed = ScratchSize(*a > *b ? *a : *b);
+    if (needed > module.scratch.size() && !module.scratch.Grow(needed)) {
+        ReportAssert(kSourceUnit, kRecordCompareWithoutMemory, 0);
+        return std::nullopt;
+    }
+    return CompareWith(module, module.scratch, first, text1, *a, second, text2, *b);
 }
 
 void ConvertDateNames(const char* input, int fromEnglish, char* output, int capacity) {
     if (!output) return;
+    // No room even for the empty string: nothing is written.
+    if (capacity <= 0) {
+        if (capacity < 0) ReportAssert(kSourceUnit, kRecordDateNegativeCapacity, 0);
+        return;
+    }
     output[0] = 0;
     if (!input) return;
+    const std::optional<int> length = MeasureText(Format::Zavuzoru, input);
     tvx_telapai& module = Module();
     if (!module.serviceMutex) return;
     LockGuard lock(*module.serviceMutex);
     // The Telugu side passes through the scratch buffers; grow them so that no
     // part of a long input is lost. Without them the output says why it is
-    // empty, as a conversion's does.
-    const int needed = ScratchSize(static_cast<long long>(std::strlen(input)));
-    if (needed > module.scratch.size() && !module.scratch.Grow(needed)) {
+    // empty, as a conversion's does; so it does for a text too long for them.
+    if (!length) ReportAssert(kSourceUnit, kRecordDateTooLong, 0);
+    const int needed = length ? ScratchSize(*length) : INT_MAX;
+    if (!length || (needed > module.scratch.size() && !module.scratch.Grow(needed))) {
         StoreMessage(Format::Zavuzoru, output, capacity, kOutOfMemory);
         return;
     }

@@ -61,6 +61,10 @@ std::FILE* OpenForAppend(const std::string& path) {
     return std::fopen(path.c_str(), "a");
 }
 
+bool RenameOver(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 std::string ComputerName() {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0) return "";

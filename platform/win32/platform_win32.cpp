@@ -75,6 +75,13 @@ std::FILE* OpenForAppend(const std::string& path) {
     return _wfopen(wide.c_str(), L"a");
 }
 
+bool RenameOver(const std::string& from, const std::string& to) {
+    const std::wstring source = MultiByteToWide(CP_UTF8, from.c_str());
+    const std::wstring target = MultiByteToWide(CP_UTF8, to.c_str());
+    if (source.empty() || target.empty()) return false;
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 // The NetBIOS name, which is at most MAX_COMPUTERNAME_LENGTH (15) characters.
 std::string ComputerName() {
     char name[MAX_COMPUTERNAME_LENGTH + 1] = {};

@@ -189,16 +189,26 @@ TEST_F(Automation, ABufferThatCannotGrowFailsAndStaysUsable) {
 TEST_F(Automation, ATextTooLongForTheIntSizesFailsInEitherWidth) {
     // Past 107 million characters no int size holds the 20 bytes a character
     // may need, whatever memory a 64-bit process has: the text is refused
-    // whole rather than converted in part.
+    // whole rather than converted or compared in part, in every method.
     constexpr UINT kLength = 110000000;
     Bstr text(nullptr, kLength);
     ASSERT_NE(text.get(), nullptr);
     std::wmemset(text.get(), L'd', kLength);
     Bstr in(L"UNICODE");
     Bstr out(L"TVXCODE");
+    Bstr shortText(L"dp");
+    const std::wstring refusal =
+        L"Tvx_Didazo.didazo50.1:110000000 characters - Text too long: at most 107373977.";
     Bstr result;
     EXPECT_EQ(object->Convert(text.get(), in.get(), out.get(), result.out()), E_FAIL);
-    EXPECT_EQ(TakeErrorObject().description, L"Tvx_Didazo.didazo50.1:Out of memory.");
+    EXPECT_EQ(TakeErrorObject().description, refusal);
+    long compared = 7;
+    EXPECT_EQ(object->Compare(shortText.get(), out.get(), text.get(), in.get(), &compared), E_FAIL);
+    EXPECT_EQ(TakeErrorObject().description, refusal);
+    EXPECT_EQ(compared, 7);
+    EXPECT_EQ(object->ConvertDate(text.get(), 1, result.out()), E_FAIL);
+    EXPECT_EQ(TakeErrorObject().description, refusal);
+    EXPECT_EQ(result.get(), nullptr);
     std::wstring output;
     EXPECT_EQ(Convert(L"dp", L"TVXCODE", L"TVXCODE", &output), S_OK);
     EXPECT_EQ(output, L"dp");

@@ -132,7 +132,9 @@ TEST_F(Exports, ConvertRunsTheReaderAndTheWriter) {
 TEST_F(Exports, ConvertWithCapacityZeroAnswersTheSafeSize) {
     char output[4] = "abc";
     EXPECT_EQ(library.TvxConvert("0123456789", "TVXCODE", output, "TVXCODE", 0), 4296);
-    EXPECT_EQ(output[0], '\0');
+    EXPECT_STREQ(output, "abc");  // nothing written: the output may have no room
+    EXPECT_EQ(library.TvxConvert("0123456789", "TVXCODE", output, "TVXCODE", -1), 0);
+    EXPECT_STREQ(output, "abc");
 }
 
 TEST_F(Exports, InvalidFormatNamesAreReportedOnStandardOutput) {
