@@ -1113,6 +1113,14 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
         wordFilled = separator ? filled : wordFilled;
         if (filled > kRunCells) flush(wordFilled);
     }
+    if (position == n && (flagsFor != wordStart || (flagsCleared & kRunClears))) {
+        // The number flags as the word steps leave them at the end, for a
+        // text cut there: reset at the last word's start and by a plain
+        // sign, which the run does only where a unit reads them.
+        state.numberMode = false;
+        state.digitRun = false;
+        state.afterHyphen = false;
+    }
     flush(filled);
     return position;
 }

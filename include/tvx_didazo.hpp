@@ -154,7 +154,12 @@ class TVX_CXX_API InputError : public std::invalid_argument {
 
 // Converts from one format to another. Construction checks that `from` can
 // be read and `to` written (std::invalid_argument otherwise); each call
-// checks that the text has the width of its format.
+// checks that the text has the width of its format. A text of any length is
+// converted: one longer than the library takes in one piece (about 107
+// million characters) goes in pieces, cut where StreamConverter cuts, with
+// the same result; a stretch of it with no place to cut over StreamOptions'
+// default maxUncutBytes is then refused with InputError, and so is an
+// unpaired surrogate in it.
 class TVX_CXX_API Converter {
   public:
     Converter(Format from, Format to, Properties properties = {});
@@ -289,7 +294,9 @@ TVX_CXX_API std::u16string FromUtf8(std::string_view bytes);
 TVX_CXX_API std::string ToUtf8(std::u16string_view text);
 
 // Telugu dictionary order: -1, 0 or 1, as TvxCompare (also -1 for TVXKBD,
-// INSCRIPT and BRAILLE).
+// INSCRIPT and BRAILLE). Compare, SortKey and ConvertDateNames take a text
+// whole: one longer than about 107 million characters is refused with
+// std::length_error.
 TVX_CXX_API int Compare(TextView first, Format firstFormat, TextView second, Format secondFormat);
 
 // A key whose bytes, compared as unsigned bytes (std::string's operator<,

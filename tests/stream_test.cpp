@@ -11,6 +11,7 @@
 #include "include/tvx_didazo.hpp"
 #include "stream_support.h"
 #include "test_support.h"
+#include "tvx_didazo/cxx_api.h"
 #include "tvx_didazo/tvx_didazo.h"
 
 namespace tvx {
@@ -461,6 +462,57 @@ TEST(CxxApi, EqualsTheExportedFunctionsForEveryPair) {
             EXPECT_EQ(viaApi, WholeText(from, line, to));
         }
     }
+}
+
+// Sets the length beyond which the C++ API converts in pieces, for a scope.
+struct WholeUnitsLimit {
+    explicit WholeUnitsLimit(std::size_t units) { api::SetWholeUnitsLimitForTesting(units); }
+    ~WholeUnitsLimit() { api::SetWholeUnitsLimitForTesting(0); }
+};
+
+// A text too long to convert in one piece is converted in pieces, as a stream
+// cuts it, and gives what one piece would: the output, and the foreign text
+// lost with its offset in the input's own units (a surrogate pair before it
+// counts two).
+TEST(CxxApi, ATextTooLongForOnePieceIsConvertedInPieces) {
+    api::Properties keep;
+    keep.Set("TVX_KEY_FOREIGN", "KEEP");
+    const std::u16string foreign = u"\U0001F600x\u00e9";
+    for (int i = 0; i < kFormatCount; ++i) {
+        const auto from = static_cast<Format>(i);
+        if (!HasReader(from)) continue;
+        std::string text = RunTogetherIn(from);
+        if (from == Format::Unicode) text += EncodeUtf8(foreign) + RunTogetherIn(from);
+        std::u16string wide;
+        Utf8Error error{};
+        if (IsWideFormat(from)) DecodeUtf8(text, wide, error);
+        const api::TextView input = IsWideFormat(from) ? api::TextView(wide) : api::TextView(text);
+        for (int j = 0; j < kFormatCount; ++j) {
+            const auto to = static_cast<Format>(j);
+            if (!HasWriter(to)) continue;
+            SCOPED_TRACE(std::string(FormatName(from)) + " -> " + FormatName(to));
+            const api::Converter converter(from, to, keep);
+            const auto convert = [&](api::ForeignLoss& loss) {
+                return IsWideFormat(to) ? EncodeUtf8(converter.ToWide(input, &loss))
+                                        : converter.ToNarrow(input, &loss);
+            };
+            api::ForeignLoss wholeLoss;
+            const std::string whole = convert(wholeLoss);
+            api::ForeignLoss piecesLoss;
+            std::string pieces;
+            {
+                const WholeUnitsLimit limit(64);
+                pieces = convert(piecesLoss);
+            }
+            EXPECT_EQ(pieces, whole);
+            EXPECT_EQ(piecesLoss.count, wholeLoss.count);
+            EXPECT_EQ(piecesLoss.firstOffset, wholeLoss.firstOffset);
+        }
+    }
+    // A stretch with no place to cut is refused, not cut anywhere.
+    const WholeUnitsLimit limit(64);
+    const api::Converter converter(Format::Zavuzoru, Format::Unicode);
+    EXPECT_THROW(converter.ToWide(std::string(3 << 20, 'y')), api::InputError);
 }
 
 TEST(CxxApi, PropertiesArePerCallAndCompareAndDatesMatch) {
