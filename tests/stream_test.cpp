@@ -228,7 +228,7 @@ TEST(Streaming, BadInputIsReportedWithItsOffsetAfterTheGoodBlocks) {
 std::string RunTogetherIn(Format format) {
     std::string text;
     if (format == Format::TvxKbd || format == Format::Inscript) {
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 15; ++i) {
             for (const api::KeyChartEntry& entry : api::KeyChart(format)) {
                 if (entry.category == "vowel sign") text += entry.keys;
             }
@@ -237,7 +237,7 @@ std::string RunTogetherIn(Format format) {
         return text;
     }
     std::u16string words;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 20; ++i) {
         words +=
             u"\"\u0c15\u0c32\u0c2e\u0c41\"12\u0c2a\u0c26\u0c2e\u0c41"
             u"3.4\u0c28\u0c26\u0c3f-5\u0c17\u0c4b\u0c26\u0c3e\u0c35\u0c30\u0c3f";
@@ -253,7 +253,7 @@ std::string RunTogetherIn(Format format) {
 // converter holds no more than about a block at a time.
 TEST(Streaming, LinesWithoutSpacesAreCutBetweenSyllables) {
     constexpr std::size_t kBlock = 16;
-    constexpr std::size_t kMaxUncut = 200;
+    constexpr std::size_t kMaxUncut = 100;
     constexpr std::size_t kPiece = 7;
     for (int i = 0; i < kFormatCount; ++i) {
         const auto from = static_cast<Format>(i);

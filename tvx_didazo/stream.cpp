@@ -507,9 +507,12 @@ struct StreamConverter::State {
     std::uint64_t offset = 0;  // where `pending` starts in the input
     std::size_t resumeAt = 0;  // FindBlockEnd's scan position in `pending`
     tvx::CutState cutState;    // the writer's state after the output given
-    // The start of a UTF-8 sequence that the bytes given so far left
-    // unfinished, checked once the rest comes.
+    // Several threads: the start of a UTF-8 sequence that the bytes given so
+    // far left unfinished, checked once the rest comes.
     std::string unfinished;
+    // One thread: where the input checked so far ends, of which `pending`
+    // holds the last part; a block converted is checked as it is read.
+    std::uint64_t checkedTo = 0;
     bool failed = false;
     bool usedUp = false;  // ConvertAll has run
     // In ConvertAll: how the converting threads read their blocks.
@@ -799,9 +802,19 @@ struct StreamConverter::State {
         return start;
     }
 
-    // Checks bytes as they come, `bytes` being at byte `taken` of the input,
-    // so that a NUL or bad UTF-8 is reported at once rather than when its
-    // block is reached, which a text without a cut would never do.
+    // On one thread, checks what is left pending after a Write, so that a
+    // NUL or bad UTF-8 in it is reported at once rather than when its block
+    // is reached, which a text without a cut would never do. The bytes
+    // converted meanwhile were checked as they were read.
+    void CheckPending() {
+        const std::uint64_t from = std::max(checkedTo, offset);
+        const auto start = static_cast<std::size_t>(from - offset);
+        checkedTo =
+            from + CheckInput(this->from, std::string_view(pending).substr(start), from, false);
+    }
+
+    // On several threads, checks bytes as they come, `bytes` being at byte
+    // `taken` of the input, for the same reason.
     void CheckArriving(std::string_view bytes) {
         std::uint64_t at = taken;
         if (!IsWide(from)) {
@@ -903,6 +916,11 @@ void StreamConverter::Write(std::string_view bytes, std::string& out) {
     State& state = *state_;
     state.Guard();
     try {
+        if (state.jobs == 1) {
+            state.Take(bytes, out);
+            state.CheckPending();
+            return;
+        }
         try {
             state.CheckArriving(bytes);
         } catch (const InputError& error) {
