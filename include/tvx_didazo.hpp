@@ -199,8 +199,10 @@ struct StreamOptions {
     // The size of a block: input is cut at the last allowed cut at or before
     // it (a line end, else a space, else a boundary between syllables near
     // it), or the first one after it. 0: 64 KiB on one thread, whose blocks
-    // and their outputs then stay in the processor's cache, and 256 KiB on
-    // several.
+    // and their outputs then stay in the processor's cache, and 128 KiB on
+    // several, which is as fast as larger blocks and keeps the blocks in
+    // flight, whose output may be thrice their size, within a few tens of
+    // MB.
     std::size_t blockBytes = 0;
     // The most input held without a cut past a block's size: a longer
     // stretch with no place to cut at all (a line end, a space or a boundary

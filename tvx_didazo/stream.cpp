@@ -543,7 +543,7 @@ struct StreamConverter::State {
           properties(std::move(properties_)),
           jobs(std::max(1, options.jobs)),
           blockBytes(options.blockBytes ? options.blockBytes
-                                        : (jobs == 1 ? std::size_t(64) << 10 : 256 << 10)),
+                                        : (jobs == 1 ? std::size_t(64) << 10 : 128 << 10)),
           cuts{from, properties.store(),
                options.maxUncutBytes ? options.maxUncutBytes : kDefaultMaxUncutBytes} {}
 
