@@ -807,10 +807,10 @@ struct StreamConverter::State {
     // is reached, which a text without a cut would never do. The bytes
     // converted meanwhile were checked as they were read.
     void CheckPending() {
-        const std::uint64_t from = std::max(checkedTo, offset);
-        const auto start = static_cast<std::size_t>(from - offset);
+        const std::uint64_t unchecked = std::max(checkedTo, offset);
+        const auto start = static_cast<std::size_t>(unchecked - offset);
         checkedTo =
-            from + CheckInput(this->from, std::string_view(pending).substr(start), from, false);
+            unchecked + CheckInput(from, std::string_view(pending).substr(start), unchecked, false);
     }
 
     // On several threads, checks bytes as they come, `bytes` being at byte
