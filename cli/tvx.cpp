@@ -54,7 +54,7 @@ const char kConvertOptions[] =
     "  --progress            show a progress bar on standard error\n"
     "  --quiet               never show it (default: shown for a large file when\n"
     "                        standard error is a terminal)\n"
-    "  --block-size BYTES    the size of the blocks converted (default 64 KiB, 256 KiB\n"
+    "  --block-size BYTES    the size of the blocks converted (default 64 KiB, 128 KiB\n"
     "                        with -j)\n"
     "  --foreign keep|drop   keep text that is not Telugu where the output can carry\n"
     "                        it (default keep), or drop it\n"

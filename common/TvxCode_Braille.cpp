@@ -33,6 +33,12 @@ constexpr unsigned char kCapitalSign = 0x2C;
 
 constexpr unsigned char kWordSeparators[] = {SPACE, '\t', '\r', '\n', 0};
 
+// The flags of a word that a text cut inside it carries to its next part.
+constexpr std::uint8_t kWordGoesOn = 1;
+constexpr std::uint8_t kWordNumberMode = 2;
+constexpr std::uint8_t kWordDigitRun = 4;
+constexpr std::uint8_t kWordAfterHyphen = 8;
+
 // The most codes one unit reads from its start: a control run of 31 codes
 // and the code that ends it. The word buffer holds this many codes beyond
 // a piece's last code, so that a unit near the end of a piece sees the same
@@ -1107,17 +1113,44 @@ int TvxCode_Braille::WriteRunCompiled(WriteState& state, const unsigned char* co
         wordFilled = separator ? filled : wordFilled;
         if (filled > kRunCells) flush(wordFilled);
     }
+    if (position == n && (flagsFor != wordStart || (flagsCleared & kRunClears))) {
+        // The number flags as the word steps leave them at the end, for a
+        // text cut there: reset at the last word's start and by a plain
+        // sign, which the run does only where a unit reads them.
+        state.numberMode = false;
+        state.digitRun = false;
+        state.afterHyphen = false;
+    }
     flush(filled);
     return position;
 }
 
 void TvxCode_Braille::WriteTextWith(bool compiled, const PropertyStore& properties,
                                     const unsigned char* code, unsigned char* out, int capacity,
-                                    bool* quoteOpen, bool latinLetters) const {
+                                    bool* quoteOpen, bool latinLetters, std::uint8_t* word) const {
     WriteState state;
     state.options = ReadOptions(properties);
     state.latinLetters = latinLetters;
     state.quoteOpen = quoteOpen && *quoteOpen;
+    if (word && *word) {
+        state.midWord = true;
+        state.numberMode = (*word & kWordNumberMode) != 0;
+        state.digitRun = (*word & kWordDigitRun) != 0;
+        state.afterHyphen = (*word & kWordAfterHyphen) != 0;
+    }
+    // What the next part of a text cut here starts in.
+    const auto leaveWord = [&] {
+        if (!word) return;
+        const int n = TextLength(code);
+        if (n == 0) return;
+        if (IsSeparator(code[n - 1], kWordSeparators)) {
+            *word = 0;
+            return;
+        }
+        *word = static_cast<std::uint8_t>(kWordGoesOn | (state.numberMode ? kWordNumberMode : 0) |
+                                          (state.digitRun ? kWordDigitRun : 0) |
+                                          (state.afterHyphen ? kWordAfterHyphen : 0));
+    };
     // One step is one word with its separator. A word longer than a piece
     // takes several steps, which go on with its state as one word would.
     if (!compiled) {
@@ -1126,6 +1159,7 @@ void TvxCode_Braille::WriteTextWith(bool compiled, const PropertyStore& properti
                       return WriteWordStep(state, at, piece);
                   });
         if (quoteOpen) *quoteOpen = state.quoteOpen;
+        leaveWord();
         return;
     }
     // RunDriver's loop, the compiled words copied out without a piece.
@@ -1158,33 +1192,36 @@ void TvxCode_Braille::WriteTextWith(bool compiled, const PropertyStore& properti
         out[written] = 0;
     }
     if (quoteOpen) *quoteOpen = state.quoteOpen;
+    leaveWord();
 }
 
 void TvxCode_Braille::WriteText(const PropertyStore& properties, const unsigned char* code,
                                 unsigned char* out, int capacity, bool* quoteOpen,
-                                bool latinLetters) const {
+                                bool latinLetters, std::uint8_t* word) const {
     EnsureCompiled();
     if constexpr (kCheckLookups) {
         bool expectedQuote = quoteOpen && *quoteOpen;
-        WriteTextWith(true, properties, code, out, capacity, quoteOpen, latinLetters);
+        std::uint8_t expectedWord = word ? *word : 0;
+        WriteTextWith(true, properties, code, out, capacity, quoteOpen, latinLetters, word);
         const int room = CheckRoom(capacity, WrittenLength(out, capacity));
         std::vector<unsigned char> expected(std::size_t(room > 0 ? room : 1), 0);
         WriteTextWith(false, properties, code, expected.data(), room,
-                      quoteOpen ? &expectedQuote : nullptr, latinLetters);
-        if ((quoteOpen && *quoteOpen != expectedQuote) ||
+                      quoteOpen ? &expectedQuote : nullptr, latinLetters,
+                      word ? &expectedWord : nullptr);
+        if ((quoteOpen && *quoteOpen != expectedQuote) || (word && *word != expectedWord) ||
             (capacity > 0 && std::basic_string_view<unsigned char>(out) !=
                                  std::basic_string_view<unsigned char>(expected.data()))) {
             LookupMismatch("BRAILLE writer");
         }
         return;
     }
-    WriteTextWith(true, properties, code, out, capacity, quoteOpen, latinLetters);
+    WriteTextWith(true, properties, code, out, capacity, quoteOpen, latinLetters, word);
 }
 
 void TvxCode_Braille::WriteTextReference(const PropertyStore& properties, const unsigned char* code,
                                          unsigned char* out, int capacity, bool* quoteOpen,
-                                         bool latinLetters) const {
-    WriteTextWith(false, properties, code, out, capacity, quoteOpen, latinLetters);
+                                         bool latinLetters, std::uint8_t* word) const {
+    WriteTextWith(false, properties, code, out, capacity, quoteOpen, latinLetters, word);
 }
 
 }  // namespace tvx

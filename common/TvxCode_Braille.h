@@ -61,14 +61,19 @@ class TvxCode_Braille {
     // start unless `quoteOpen` says otherwise; it receives the state at the
     // end, so that a text written in parts reads as one. With `latinLetters`
     // the code pair kForeignMark, ASCII letter is that letter of foreign text.
+    // With `word`, a text cut inside a word goes on as one: a nonzero value
+    // (the flags of the word, which the call before left there) starts the
+    // text inside that word, and the call leaves the flags of its last word
+    // there, or 0 when the text ends with a word separator.
     // Words are written by the compiled writers; WriteTextReference writes
     // every word by the reference step (NextWord, then WriteWord unit by
     // unit), which they are checked against.
     void WriteText(const PropertyStore& properties, const unsigned char* code, unsigned char* out,
-                   int capacity, bool* quoteOpen = nullptr, bool latinLetters = false) const;
+                   int capacity, bool* quoteOpen = nullptr, bool latinLetters = false,
+                   std::uint8_t* word = nullptr) const;
     void WriteTextReference(const PropertyStore& properties, const unsigned char* code,
                             unsigned char* out, int capacity, bool* quoteOpen = nullptr,
-                            bool latinLetters = false) const;
+                            bool latinLetters = false, std::uint8_t* word = nullptr) const;
 
     static Options ReadOptions(const PropertyStore& properties);
 
@@ -128,7 +133,8 @@ class TvxCode_Braille {
     int WriteUnitInPlace(WriteState& state, UnitKind kind, const unsigned char* code,
                          unsigned char* cells, int& written, int limit) const;
     void WriteTextWith(bool compiled, const PropertyStore& properties, const unsigned char* code,
-                       unsigned char* out, int capacity, bool* quoteOpen, bool latinLetters) const;
+                       unsigned char* out, int capacity, bool* quoteOpen, bool latinLetters,
+                       std::uint8_t* word) const;
     // WriteLetter through the letter dispatch, into `cells` at `count`
     // (which has room for kLetterCellsMax more).
     int WriteLetterCompiled(const unsigned char* text, unsigned char* cells, int& count) const;

@@ -3,6 +3,9 @@
 // count, written in pieces or read at offsets by the converting threads.
 //
 // Input: [from] [to] [block size] [threads] text...
+// The threads byte also sets the properties and the most input held without a
+// cut (tiny, so that lines are cut between syllables and stretches without a
+// cut refused).
 // The text is bytes for a narrow input format; for a wide one the bytes are
 // taken in pairs as UTF-16 units and given as UTF-8, or (chosen by the
 // threads byte) given as they are, as bytes that may not be UTF-8 at all.
@@ -10,7 +13,9 @@
 // Checked for every input, with and without foreign text kept, ASCII digits
 // and Nemeth Braille: the streamed output and the count of foreign text not
 // carried are those of one whole-text conversion, wherever the blocks and the
-// pieces written are cut; bad input is refused at the offset CheckInput gives.
+// pieces written are cut; bad input is refused at the offset CheckInput gives;
+// a stretch refused for having no cut is a line longer than the bound, and
+// what is held waiting for a cut stays within the bound.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -60,16 +65,19 @@ struct Run {
     std::string output;
     std::size_t lost = 0;
     std::optional<std::uint64_t> errorOffset;
+    bool noCut = false;        // refused for a stretch without a cut
+    std::size_t mostHeld = 0;  // the most input held after a Write
 };
 
 // Written in pieces of `pieceBytes`, or with `readAtOffsets` read by the
 // converter (ConvertAll) in reads of at most that many bytes.
 Run Streamed(Format from, const std::string& input, Format to, std::size_t blockBytes,
-             std::size_t pieceBytes, int jobs, const api::Properties& properties,
-             bool readAtOffsets) {
+             std::size_t pieceBytes, int jobs, std::size_t maxUncutBytes,
+             const api::Properties& properties, bool readAtOffsets) {
     api::StreamOptions options;
     options.blockBytes = blockBytes;
     options.jobs = jobs;
+    options.maxUncutBytes = maxUncutBytes;
     api::StreamConverter stream(from, to, properties, options);
     Run run;
     try {
@@ -83,14 +91,29 @@ Run Streamed(Format from, const std::string& input, Format to, std::size_t block
         } else {
             for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
                 stream.Write(std::string_view(input).substr(at, pieceBytes), run.output);
+                run.mostHeld = std::max(run.mostHeld, stream.heldBytes());
             }
             stream.Finish(run.output);
         }
         run.lost = stream.loss().count;
     } catch (const api::InputError& error) {
         run.errorOffset = error.offset();
+        run.noCut = std::string_view(error.what()).find("syllable boundary to cut at") !=
+                    std::string_view::npos;
     }
     return run;
+}
+
+// The longest line of `input`, line end included.
+std::size_t LongestLine(const std::string& input) {
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start < input.size();) {
+        std::size_t end = input.find('\n', start);
+        end = end == std::string::npos ? input.size() : end + 1;
+        longest = std::max(longest, end - start);
+        start = end;
+    }
+    return longest;
 }
 
 std::optional<std::uint64_t> CheckedOffset(Format from, const std::string& input) {
@@ -118,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((threadsByte / 6) % 2 == 1) properties.Set("TVX_KEY_FOREIGN", "KEEP");
     if ((threadsByte / 12) % 2 == 1) properties.Set("TVX_KEY_DIGITS", "ASCII");
     if ((threadsByte / 24) % 2 == 1) properties.Set("TVX_KEY_BRL_NEMETH", "TRUE");
+    // 0 (the default, 1 MiB) or 32 to 512 bytes.
+    const unsigned uncutStep = threadsByte / 48;
+    const std::size_t maxUncutBytes = uncutStep == 0 ? 0 : std::size_t(16) << uncutStep;
     const std::string rest = reader.Rest();
     const tvx::fuzz::Text text(from, rest);
     // The converter refuses these formats when it is made.
@@ -148,13 +174,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string context = std::string(tvx::FormatName(from)) + " -> " + tvx::FormatName(to) +
                                 " block " + std::to_string(blockBytes) + " pieces " +
                                 std::to_string(pieceBytes) + " threads " + std::to_string(jobs) +
-                                " properties " + std::to_string(threadsByte / 6 % 8);
+                                " properties " + std::to_string(threadsByte / 6 % 8) +
+                                " held without a cut " + std::to_string(maxUncutBytes);
     const std::optional<std::uint64_t> bad = CheckedOffset(from, input);
     std::optional<WholeRun> whole;
     for (const bool readAtOffsets : {false, true}) {
-        const Run run =
-            Streamed(from, input, to, blockBytes, pieceBytes, jobs, properties, readAtOffsets);
+        const Run run = Streamed(from, input, to, blockBytes, pieceBytes, jobs, maxUncutBytes,
+                                 properties, readAtOffsets);
         const std::string how = context + (readAtOffsets ? " read at offsets" : " written");
+        // A cut needs the bytes after it, and one piece comes in whole.
+        TVX_FUZZ_CHECK(
+            maxUncutBytes == 0 || run.mostHeld <= blockBytes + maxUncutBytes + 64 + pieceBytes,
+            how + " held " + std::to_string(run.mostHeld));
+        if (run.noCut) {
+            TVX_FUZZ_CHECK(maxUncutBytes != 0 && LongestLine(input) > maxUncutBytes, how);
+            continue;
+        }
         TVX_FUZZ_CHECK(run.errorOffset == bad, how);
         if (bad) continue;
         if (!whole) whole = Whole(from, input, to, properties);

@@ -154,7 +154,12 @@ class TVX_CXX_API InputError : public std::invalid_argument {
 
 // Converts from one format to another. Construction checks that `from` can
 // be read and `to` written (std::invalid_argument otherwise); each call
-// checks that the text has the width of its format.
+// checks that the text has the width of its format. A text of any length is
+// converted: one longer than the library takes in one piece (about 107
+// million characters) goes in pieces, cut where StreamConverter cuts, with
+// the same result; a stretch of it with no place to cut over StreamOptions'
+// default maxUncutBytes is then refused with InputError, and so is an
+// unpaired surrogate in it.
 class TVX_CXX_API Converter {
   public:
     Converter(Format from, Format to, Properties properties = {});
@@ -192,24 +197,36 @@ struct StreamOptions {
     // flight.
     int jobs = 1;
     // The size of a block: input is cut at the last allowed cut at or before
-    // it (or the first one after it, in a longer line). 0: 64 KiB on one
-    // thread, whose blocks and their outputs then stay in the processor's
-    // cache, and 256 KiB on several.
+    // it (a line end, else a space, else a boundary between syllables near
+    // it), or the first one after it. 0: 64 KiB on one thread, whose blocks
+    // and their outputs then stay in the processor's cache, and 128 KiB on
+    // several, which is as fast as larger blocks and keeps the blocks in
+    // flight, whose output may be thrice their size, within a few tens of
+    // MB.
     std::size_t blockBytes = 0;
+    // The most input held without a cut past a block's size: a longer
+    // stretch with no place to cut at all (a line end, a space or a boundary
+    // between syllables that the reader allows) is refused with InputError.
+    // 0: 1 MiB.
+    std::size_t maxUncutBytes = 0;
 };
 
 // Converts a text that arrives in pieces, with the output byte for byte that
 // of one whole-text conversion. Input and output are bytes: strict UTF-8 for
 // wide formats, the raw 8-bit text for narrow ones. Input is kept until it
-// can be cut (see IsStreamCut) and converted a block at a time; the state a
-// writer carries from one block to the next (the Braille writer's open
-// quotation) goes with it. Finish converts what is left and must be called
-// once, last. Bad input (invalid UTF-8, a NUL character, a stretch too long
-// to convert in one piece) throws InputError with its byte offset from the
-// start of the whole input, when the block that holds it is reached: the
-// output given before it stays valid, and the object may not be used
-// afterwards. One object serves one text; its calls come from one thread at
-// a time.
+// can be cut and converted a block at a time: at a line end or a space (see
+// IsStreamCut), or, in a line with neither within a block, at a boundary
+// between syllables where every writer writes the two sides as the whole;
+// the state a writer carries from one block to the next (the Braille
+// writer's open quotation and the number state of a word cut inside) goes
+// with it. So what is held stays within about a block plus maxUncutBytes,
+// whatever the input. Finish converts what is left and must be called once,
+// last. Bad input throws InputError with its byte offset from the start of
+// the whole input: invalid UTF-8 or a NUL character as soon as Write is
+// given it, a stretch with no cut longer than maxUncutBytes once it is that
+// long. The output given before it stays valid, and the object may not be
+// used afterwards. One object serves one text; its calls come from one
+// thread at a time.
 class TVX_CXX_API StreamConverter {
   public:
     StreamConverter(Format from, Format to, Properties properties = {}, StreamOptions options = {});
@@ -245,6 +262,8 @@ class TVX_CXX_API StreamConverter {
     // The block size in use: pieces of about this size given to Write are
     // handed to the converting threads without a copy.
     std::size_t blockBytes() const;
+    // Input bytes taken and held, not converted yet: waiting for a cut.
+    std::size_t heldBytes() const;
 
     struct State;  // the library's own
 
@@ -277,7 +296,9 @@ TVX_CXX_API std::u16string FromUtf8(std::string_view bytes);
 TVX_CXX_API std::string ToUtf8(std::u16string_view text);
 
 // Telugu dictionary order: -1, 0 or 1, as TvxCompare (also -1 for TVXKBD,
-// INSCRIPT and BRAILLE).
+// INSCRIPT and BRAILLE). Compare, SortKey and ConvertDateNames take a text
+// whole: one longer than about 107 million characters is refused with
+// std::length_error.
 TVX_CXX_API int Compare(TextView first, Format firstFormat, TextView second, Format secondFormat);
 
 // A key whose bytes, compared as unsigned bytes (std::string's operator<,

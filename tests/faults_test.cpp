@@ -119,7 +119,7 @@ TEST(FailedGrowth, TextsTooLongForTheIntSizesAreRefusedWhole) {
     EXPECT_EQ(TvxCompare("d", "TVXCODE", text.c_str(), "TVXCODE"), -1);
     std::thread([&] {
         EXPECT_THROW(api::Compare(text, api::Format::TvxCode, "d", api::Format::TvxCode),
-                     std::bad_alloc);
+                     std::length_error);
     }).join();
     EXPECT_EQ(TvxConvert("no", "TVXCODE", output, "TVXCODE", sizeof output), 2);
     EXPECT_STREQ(output, "dp");

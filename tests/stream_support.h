@@ -12,8 +12,9 @@
 namespace tvx::test {
 
 struct StreamRun {
-    std::string output;  // what was given out, also when the run ended with an error
-    std::string error;   // the error's message, "" when there was none
+    std::string output;        // what was given out, also when the run ended with an error
+    std::string error;         // the error's message, "" when there was none
+    std::size_t mostHeld = 0;  // the most input bytes the converter held after a Write
 };
 
 // How the input reaches the converter.
@@ -27,10 +28,12 @@ enum class Feed {
 inline StreamRun RunStream(tvx_didazo::Format from, std::string_view input, tvx_didazo::Format to,
                            std::size_t blockBytes, int jobs,
                            const tvx_didazo::Properties& properties = {},
-                           std::size_t pieceBytes = 0, Feed feed = Feed::kWrite) {
+                           std::size_t pieceBytes = 0, Feed feed = Feed::kWrite,
+                           std::size_t maxUncutBytes = 0) {
     tvx_didazo::StreamOptions options;
     options.blockBytes = blockBytes;
     options.jobs = jobs;
+    options.maxUncutBytes = maxUncutBytes;
     if (pieceBytes == 0) pieceBytes = blockBytes;
     StreamRun run;
     try {
@@ -48,6 +51,7 @@ inline StreamRun RunStream(tvx_didazo::Format from, std::string_view input, tvx_
         }
         for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
             stream.Write(input.substr(at, std::min(pieceBytes, input.size() - at)), run.output);
+            run.mostHeld = std::max(run.mostHeld, stream.heldBytes());
         }
         stream.Finish(run.output);
     } catch (const tvx_didazo::InputError& error) {

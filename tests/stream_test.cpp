@@ -11,6 +11,7 @@
 #include "include/tvx_didazo.hpp"
 #include "stream_support.h"
 #include "test_support.h"
+#include "tvx_didazo/cxx_api.h"
 #include "tvx_didazo/tvx_didazo.h"
 
 namespace tvx {
@@ -220,6 +221,135 @@ TEST(Streaming, BadInputIsReportedWithItsOffsetAfterTheGoodBlocks) {
     }
 }
 
+// Telugu words run together, with no line end or space, in a format's own
+// external form: digits, a decimal point, hyphens and quotation marks between
+// them, which the Braille writer's number sign and quotation state carry
+// across a cut. The keyboard formats get their keys' syllables in a row.
+std::string RunTogetherIn(Format format) {
+    std::string text;
+    if (format == Format::TvxKbd || format == Format::Inscript) {
+        for (int i = 0; i < 15; ++i) {
+            for (const api::KeyChartEntry& entry : api::KeyChart(format)) {
+                if (entry.category == "vowel sign") text += entry.keys;
+            }
+            text += "12";
+        }
+        return text;
+    }
+    std::u16string words;
+    for (int i = 0; i < 20; ++i) {
+        words +=
+            u"\"\u0c15\u0c32\u0c2e\u0c41\"12\u0c2a\u0c26\u0c2e\u0c41"
+            u"3.4\u0c28\u0c26\u0c3f-5\u0c17\u0c4b\u0c26\u0c3e\u0c35\u0c30\u0c3f";
+    }
+    if (IsWideFormat(format)) {
+        return External(format, api::ConvertToWide(api::Format::Unicode, words, format), "");
+    }
+    return api::ConvertToNarrow(api::Format::Unicode, words, format);
+}
+
+// A line longer than a block, with neither a line end nor a space, is cut
+// between syllables: every writer gives the whole text's bytes, and the
+// converter holds no more than about a block at a time.
+TEST(Streaming, LinesWithoutSpacesAreCutBetweenSyllables) {
+    constexpr std::size_t kBlock = 16;
+    constexpr std::size_t kMaxUncut = 100;
+    constexpr std::size_t kPiece = 7;
+    for (int i = 0; i < kFormatCount; ++i) {
+        const auto from = static_cast<Format>(i);
+        if (!HasReader(from)) continue;
+        const std::string text = RunTogetherIn(from);
+        ASSERT_EQ(text.find_first_of(" \n"), std::string::npos) << FormatName(from);
+        ASSERT_GT(text.size(), 4 * kMaxUncut) << FormatName(from);
+        for (int j = 0; j < kFormatCount; ++j) {
+            const auto to = static_cast<Format>(j);
+            if (!HasWriter(to)) continue;
+            SCOPED_TRACE(std::string(FormatName(from)) + " -> " + FormatName(to));
+            const std::string whole = WholeText(from, text, to);
+            for (const int jobs : {1, 3}) {
+                const test::StreamRun run = test::RunStream(from, text, to, kBlock, jobs, {},
+                                                            kPiece, test::Feed::kWrite, kMaxUncut);
+                EXPECT_EQ(run.error, "") << jobs;
+                EXPECT_EQ(run.output, whole) << jobs;
+                EXPECT_LE(run.mostHeld, kMaxUncut) << jobs;
+                const test::StreamRun read = test::RunStream(
+                    from, text, to, kBlock, jobs, {}, kPiece, test::Feed::kConvertAll, kMaxUncut);
+                EXPECT_EQ(read.error, "") << jobs;
+                EXPECT_EQ(read.output, whole) << jobs;
+            }
+        }
+    }
+}
+
+// A NUL or bad UTF-8 is told by the Write that is given it, with its offset,
+// though no block holding it would be reached for a long while.
+TEST(Streaming, BadBytesAreReportedByTheWriteThatGivesThem) {
+    const struct {
+        Format from;
+        std::vector<std::string> pieces;  // the last one brings the problem
+        std::uint64_t offset;
+    } cases[] = {
+        {Format::Zavuzoru, {"kakaka", std::string("ka\0ka", 5)}, 8},
+        {Format::Unicode, {"abc", "d\xff"}, 4},
+        // A sequence begun in one piece and gone wrong in the next ones.
+        {Format::Iso15919, {"ka\xe0", "\xb0", "A"}, 2},
+        {Format::CollCode, {"\xee\x99\xa6\xee", "\x99\xa6\xee\x99\xa6", std::string(1, '\0')}, 9},
+    };
+    for (const auto& c : cases) {
+        for (const int jobs : {1, 2}) {
+            SCOPED_TRACE(std::string(FormatName(c.from)) + " on " + std::to_string(jobs));
+            api::StreamOptions options;
+            options.jobs = jobs;
+            api::StreamConverter stream(c.from, Format::TvxCode, {}, options);
+            std::string out;
+            for (std::size_t i = 0; i + 1 < c.pieces.size(); ++i) stream.Write(c.pieces[i], out);
+            try {
+                stream.Write(c.pieces.back(), out);
+                ADD_FAILURE() << "no error";
+            } catch (const api::InputError& error) {
+                EXPECT_EQ(error.offset(), c.offset);
+                EXPECT_NE(std::string(error.what()).find("offset " + std::to_string(c.offset)),
+                          std::string::npos)
+                    << error.what();
+            }
+        }
+    }
+}
+
+// A stretch with no place to cut at all, not even between syllables (a run
+// of consonants), is refused once it passes the bound, with where it starts;
+// it is not held on and on.
+TEST(Streaming, AStretchWithNoCutIsRefusedPastTheBound) {
+    constexpr std::size_t kMaxUncut = 1000;
+    const struct {
+        Format from;
+        std::string stretch;
+    } cases[] = {
+        {Format::Zavuzoru, std::string(5000, 'y')},
+        {Format::TvxCode, std::string(5000, char(KA))},
+        {Format::Unicode, EncodeUtf8(std::u16string(2000, u'\u0c15'))},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "ka\n" + c.stretch;
+        for (const int jobs : {1, 3}) {
+            for (const test::Feed feed : {test::Feed::kWrite, test::Feed::kConvertAll}) {
+                SCOPED_TRACE(std::string(FormatName(c.from)) + " on " + std::to_string(jobs));
+                const test::StreamRun run = test::RunStream(c.from, text, Format::Unicode, 100,
+                                                            jobs, {}, 64, feed, kMaxUncut);
+                // Searched from the end of the first block on (100 bytes
+                // after the line end on one thread, from the input's start
+                // on several).
+                const std::string from = jobs == 1 || feed == test::Feed::kWrite ? "103" : "100";
+                EXPECT_EQ(run.error, std::string(FormatName(c.from)) +
+                                         " text has no line end, space or syllable boundary to "
+                                         "cut at in the 1000 bytes from byte offset " +
+                                         from + ", longer than is converted in one piece");
+                EXPECT_LE(run.mostHeld, kMaxUncut + 200);
+            }
+        }
+    }
+}
+
 // ConvertAll takes the whole input or nothing: not after Write, not twice,
 // and an input shorter than its size is an error, not a short output.
 TEST(Streaming, ConvertAllTakesTheWholeInputOnce) {
@@ -332,6 +462,57 @@ TEST(CxxApi, EqualsTheExportedFunctionsForEveryPair) {
             EXPECT_EQ(viaApi, WholeText(from, line, to));
         }
     }
+}
+
+// Sets the length beyond which the C++ API converts in pieces, for a scope.
+struct WholeUnitsLimit {
+    explicit WholeUnitsLimit(std::size_t units) { api::SetWholeUnitsLimitForTesting(units); }
+    ~WholeUnitsLimit() { api::SetWholeUnitsLimitForTesting(0); }
+};
+
+// A text too long to convert in one piece is converted in pieces, as a stream
+// cuts it, and gives what one piece would: the output, and the foreign text
+// lost with its offset in the input's own units (a surrogate pair before it
+// counts two).
+TEST(CxxApi, ATextTooLongForOnePieceIsConvertedInPieces) {
+    api::Properties keep;
+    keep.Set("TVX_KEY_FOREIGN", "KEEP");
+    const std::u16string foreign = u"\U0001F600x\u00e9";
+    for (int i = 0; i < kFormatCount; ++i) {
+        const auto from = static_cast<Format>(i);
+        if (!HasReader(from)) continue;
+        std::string text = RunTogetherIn(from);
+        if (from == Format::Unicode) text += EncodeUtf8(foreign) + RunTogetherIn(from);
+        std::u16string wide;
+        Utf8Error error{};
+        if (IsWideFormat(from)) DecodeUtf8(text, wide, error);
+        const api::TextView input = IsWideFormat(from) ? api::TextView(wide) : api::TextView(text);
+        for (int j = 0; j < kFormatCount; ++j) {
+            const auto to = static_cast<Format>(j);
+            if (!HasWriter(to)) continue;
+            SCOPED_TRACE(std::string(FormatName(from)) + " -> " + FormatName(to));
+            const api::Converter converter(from, to, keep);
+            const auto convert = [&](api::ForeignLoss& loss) {
+                return IsWideFormat(to) ? EncodeUtf8(converter.ToWide(input, &loss))
+                                        : converter.ToNarrow(input, &loss);
+            };
+            api::ForeignLoss wholeLoss;
+            const std::string whole = convert(wholeLoss);
+            api::ForeignLoss piecesLoss;
+            std::string pieces;
+            {
+                const WholeUnitsLimit limit(64);
+                pieces = convert(piecesLoss);
+            }
+            EXPECT_EQ(pieces, whole);
+            EXPECT_EQ(piecesLoss.count, wholeLoss.count);
+            EXPECT_EQ(piecesLoss.firstOffset, wholeLoss.firstOffset);
+        }
+    }
+    // A stretch with no place to cut is refused, not cut anywhere.
+    const WholeUnitsLimit limit(64);
+    const api::Converter converter(Format::Zavuzoru, Format::Unicode);
+    EXPECT_THROW(converter.ToWide(std::string(3 << 20, 'y')), api::InputError);
 }
 
 TEST(CxxApi, PropertiesArePerCallAndCompareAndDatesMatch) {

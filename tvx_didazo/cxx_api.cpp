@@ -2,9 +2,14 @@
 // thread's own, without the service mutex.
 #include "tvx_didazo/cxx_api.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <vector>
+
+#include "common/utf8.h"
 
 namespace tvx_didazo {
 
@@ -13,6 +18,12 @@ namespace {
 // Buffers larger than this are given back after the call, so that one huge
 // text does not pin its memory to the thread for good.
 constexpr std::size_t kKeptWorkspaceBytes = 64 << 20;
+
+// The longest text converted in one piece: the library's lengths and sizes
+// are ints, and its workspace 20 bytes a character. A longer one is
+// converted in pieces, cut where a streamed conversion cuts it.
+constexpr std::size_t kMaxWholeUnits = (INT_MAX - 4096) / 20;
+std::size_t wholeUnitsLimit = kMaxWholeUnits;
 
 // Working storage of one thread.
 using ThreadStorage = tvx::ConversionStorage;
@@ -54,14 +65,96 @@ const void* TerminatedCopy(ThreadStorage& storage, TextView text, Format format,
     return TerminatedCopy(text, format, what, storage.narrowInput, storage.wideInput);
 }
 
+// Refuses a text longer than the calls that take it whole can hold.
+void CheckWholeLength(std::size_t length, const char* what) {
+    if (length > kMaxWholeUnits) {
+        throw std::length_error(std::string(what) + ": " + std::to_string(length) +
+                                " characters, more than the " + std::to_string(kMaxWholeUnits) +
+                                " that are compared or converted in one piece");
+    }
+}
+
 void GrowWorkspace(tvx::Workspace& workspace, std::size_t length) {
     const int needed = tvx::ScratchSize(static_cast<long long>(length));
     if (needed > workspace.size() && !workspace.Grow(needed)) throw std::bad_alloc();
 }
 
+// The stream's UTF-8 output of a wide format, appended as UTF-16.
+void AppendStreamed(std::string& bytes, std::u16string& out) {
+    std::u16string wide;
+    tvx::Utf8Error error{};
+    tvx::DecodeUtf8(bytes, wide, error);
+    out += wide;
+    bytes.clear();
+}
+void AppendStreamed(std::string& bytes, std::string& out) {
+    out += bytes;
+    bytes.clear();
+}
+
+// A text too long to convert whole, converted in pieces through a stream,
+// which cuts it where both sides convert as the whole text does. Its UTF-16
+// goes in as UTF-8, a piece at a time; the loss's offset is then counted
+// back in UTF-16 units.
 template <class OutString>
-ForeignLoss ConvertAppend(Format from, TextView input, Format to,
-                          const tvx::PropertyStore& properties, OutString& out) {
+ForeignLoss ConvertPiecewise(Format from, TextView input, Format to, const Properties& properties,
+                             OutString& out) {
+    CheckText(input, from, "input");
+    StreamConverter stream(from, to, properties);
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    std::string bytes;
+    if (!input.wide()) {
+        const std::string_view text = input.narrowText();
+        for (std::size_t at = 0; at < text.size(); at += kPiece) {
+            stream.Write(text.substr(at, kPiece), bytes);
+            AppendStreamed(bytes, out);
+        }
+        stream.Finish(bytes);
+        AppendStreamed(bytes, out);
+        return stream.loss();
+    }
+    const std::u16string_view text = input.wideText();
+    // Where each piece starts, in UTF-16 units and in UTF-8 bytes.
+    std::vector<std::pair<std::size_t, std::uint64_t>> starts;
+    std::uint64_t written = 0;
+    std::string utf8;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.size(), at + kPiece);
+        // A surrogate pair stays in one piece.
+        if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+        const std::u16string_view piece = text.substr(at, end - at);
+        std::size_t unpaired = 0;
+        utf8.clear();
+        tvx::AppendUtf8(piece, utf8, &unpaired);
+        if (unpaired > 0) {
+            throw std::invalid_argument(
+                "input: an unpaired surrogate in a text too long to convert in one piece");
+        }
+        starts.emplace_back(at, written);
+        stream.Write(utf8, bytes);
+        AppendStreamed(bytes, out);
+        written += utf8.size();
+        at = end;
+    }
+    stream.Finish(bytes);
+    AppendStreamed(bytes, out);
+    ForeignLoss loss = stream.loss();
+    if (loss.count > 0) {
+        auto piece = std::upper_bound(
+            starts.begin(), starts.end(), std::uint64_t(loss.firstOffset),
+            [](std::uint64_t offset, const auto& start) { return offset < start.second; });
+        --piece;
+        const std::size_t end = piece + 1 == starts.end() ? text.size() : (piece + 1)->first;
+        const std::string head = tvx::EncodeUtf8(text.substr(piece->first, end - piece->first));
+        loss.firstOffset = piece->first + tvx::Utf16Length(std::string_view(head).substr(
+                                              0, std::size_t(loss.firstOffset - piece->second)));
+    }
+    return loss;
+}
+
+template <class OutString>
+ForeignLoss ConvertAppend(Format from, TextView input, Format to, const Properties& options,
+                          OutString& out) {
     constexpr bool wideOut = sizeof(typename OutString::value_type) == 2;
     if (!CanRead(from))
         throw std::invalid_argument(std::string(FormatName(from)) + " cannot be read");
@@ -71,6 +164,8 @@ ForeignLoss ConvertAppend(Format from, TextView input, Format to,
         throw std::invalid_argument(std::string("output: ") + FormatName(to) + " text is " +
                                     (IsWide(to) ? "UTF-16" : "8-bit"));
     }
+    if (input.size() > wholeUnitsLimit) return ConvertPiecewise(from, input, to, options, out);
+    const tvx::PropertyStore& properties = options.store();
     const tvx::tvx_telapai& module = ReadyModule();
     ThreadStorage& storage = Storage();
     TrimOnExit trim{storage};
@@ -93,6 +188,10 @@ ForeignLoss ConvertAppend(Format from, TextView input, Format to,
 }
 
 }  // namespace
+
+void SetWholeUnitsLimitForTesting(std::size_t units) {
+    wholeUnitsLimit = units ? units : kMaxWholeUnits;
+}
 
 const tvx::tvx_telapai& ReadyModule() {
     const tvx::tvx_telapai& module = tvx::Module();
@@ -149,26 +248,28 @@ std::u16string Converter::ToWide(TextView input, ForeignLoss* loss) const {
 }
 
 ForeignLoss Converter::Append(TextView input, std::string& out) const {
-    return ConvertAppend(from_, input, to_, properties_.store(), out);
+    return ConvertAppend(from_, input, to_, properties_, out);
 }
 
 ForeignLoss Converter::Append(TextView input, std::u16string& out) const {
-    return ConvertAppend(from_, input, to_, properties_.store(), out);
+    return ConvertAppend(from_, input, to_, properties_, out);
 }
 
 std::string ConvertToNarrow(Format from, TextView input, Format to, const Properties& properties) {
     std::string out;
-    ConvertAppend(from, input, to, properties.store(), out);
+    ConvertAppend(from, input, to, properties, out);
     return out;
 }
 
 std::u16string ConvertToWide(Format from, TextView input, Format to, const Properties& properties) {
     std::u16string out;
-    ConvertAppend(from, input, to, properties.store(), out);
+    ConvertAppend(from, input, to, properties, out);
     return out;
 }
 
 int Compare(TextView first, Format firstFormat, TextView second, Format secondFormat) {
+    CheckWholeLength(first.size(), "first");
+    CheckWholeLength(second.size(), "second");
     const tvx::tvx_telapai& module = ReadyModule();
     ThreadStorage& storage = Storage();
     TrimOnExit trim{storage};
@@ -187,6 +288,7 @@ std::string SortKey(TextView text, Format format) {
     if (!Describe(format).comparable) {
         throw std::invalid_argument(std::string(FormatName(format)) + " cannot be compared");
     }
+    CheckWholeLength(text.size(), "text");
     const tvx::tvx_telapai& module = ReadyModule();
     ThreadStorage& storage = Storage();
     TrimOnExit trim{storage};
@@ -207,6 +309,7 @@ std::string SortKey(TextView text, Format format) {
 }
 
 std::string ConvertDateNames(std::string_view input, bool fromEnglish) {
+    CheckWholeLength(input.size(), "input");
     const tvx::tvx_telapai& module = ReadyModule();
     ThreadStorage& storage = Storage();
     TrimOnExit trim{storage};

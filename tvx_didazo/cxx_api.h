@@ -11,4 +11,9 @@ struct Properties::Store : tvx::PropertyStore {};
 // The module, or std::runtime_error when it did not start.
 const tvx::tvx_telapai& ReadyModule();
 
+// Lowers the length beyond which a conversion goes in pieces (0: back to the
+// library's int limit), so that tests reach that path with small texts. Not
+// for use while other threads convert.
+void SetWholeUnitsLimitForTesting(std::size_t units);
+
 }  // namespace tvx_didazo

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "common/property_store.h"
+#include "common/tvxcode.h"
 #include "tvx_didazo/key_chart.h"
 #include "tvx_didazo/module.h"
 
@@ -118,9 +120,78 @@ int WriteIso15919(const tvx_telapai& module, const PropertyStore&, const unsigne
 int WriteBraille(const tvx_telapai& module, const PropertyStore& properties,
                  const unsigned char* code, int, void* out, int capacity,
                  const WriterState& state) {
-    module.braille.WriteText(properties, code, NarrowOut(out), capacity, state.quoteOpen,
-                             state.latinLetters);
+    module.braille.WriteText(properties, code, NarrowOut(out), capacity,
+                             state.cut ? &state.cut->quoteOpen : nullptr, state.latinLetters,
+                             state.cut ? &state.cut->word : nullptr);
     return 0;
+}
+
+// --- Cuts between syllables ------------------------------------------------------
+// Each is given 0 < at < bytes.size().
+
+bool IsUtf8Continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+// A byte that stands for something to read: not a space or a control code.
+bool IsGraphicByte(char byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    return b > 0x20 && b != 0x7F;
+}
+bool IsAsciiVowelLetter(char byte) {
+    return std::memchr("aeiouAEIOU", byte, 10) != nullptr;
+}
+bool IsAsciiLetter(char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+// The pivot itself: after a vowel, before a consonant.
+bool CutAfterVowelCode(std::string_view bytes, std::size_t at) {
+    return IsVowelCode(static_cast<unsigned char>(bytes[at - 1])) &&
+           IsConsonantCode(static_cast<unsigned char>(bytes[at]));
+}
+// Romanised text: after a vowel letter, before a letter that is none.
+bool CutAfterVowelLetter(std::string_view bytes, std::size_t at) {
+    return IsAsciiVowelLetter(bytes[at - 1]) && IsAsciiLetter(bytes[at]) &&
+           !IsAsciiVowelLetter(bytes[at]);
+}
+// Key sequences and glyph codes, whose letters the check decides: between
+// two different bytes that stand for something.
+bool CutBetweenGraphicBytes(std::string_view bytes, std::size_t at) {
+    return IsGraphicByte(bytes[at - 1]) && IsGraphicByte(bytes[at]) && bytes[at - 1] != bytes[at];
+}
+// The UTF-8 characters that end before `at` and start there.
+std::pair<std::string_view, std::string_view> CharactersAround(std::string_view bytes,
+                                                               std::size_t at) {
+    std::size_t start = at - 1;
+    while (start > 0 && IsUtf8Continuation(bytes[start])) --start;
+    std::size_t end = at + 1;
+    while (end < bytes.size() && IsUtf8Continuation(bytes[end])) ++end;
+    return {bytes.substr(start, at - start), bytes.substr(at, end - at)};
+}
+// UTF-8 text whose letters the check decides: between two different
+// characters that stand for something.
+bool CutBetweenCharacters(std::string_view bytes, std::size_t at) {
+    if (IsUtf8Continuation(bytes[at])) return false;
+    const auto [before, after] = CharactersAround(bytes, at);
+    return IsGraphicByte(before[0]) && IsGraphicByte(after[0]) && before != after;
+}
+// Telugu in UTF-8: after a vowel or vowel sign, before a consonant.
+bool CutAfterTeluguVowel(std::string_view bytes, std::size_t at) {
+    if (IsUtf8Continuation(bytes[at])) return false;
+    const auto [before, after] = CharactersAround(bytes, at);
+    const auto point = [](std::string_view c) -> char32_t {
+        if (c.size() != 3) return 0;
+        return char32_t((static_cast<unsigned char>(c[0]) & 0x0F) << 12 |
+                        (static_cast<unsigned char>(c[1]) & 0x3F) << 6 |
+                        (static_cast<unsigned char>(c[2]) & 0x3F));
+    };
+    const char32_t vowel = point(before);
+    const char32_t consonant = point(after);
+    const bool isVowel = (vowel >= 0x0C05 && vowel <= 0x0C14) ||
+                         (vowel >= 0x0C3E && vowel <= 0x0C4C) || vowel == 0x0C55 || vowel == 0x0C56;
+    const bool isConsonant = (consonant >= 0x0C15 && consonant <= 0x0C39) ||
+                             (consonant >= 0x0C58 && consonant <= 0x0C5A);
+    return isVowel && isConsonant;
 }
 
 using tvx_didazo::FormatInfo;
@@ -130,50 +201,52 @@ constexpr std::array<FormatDescriptor, kFormatCount> kDescriptors = {{
     {FormatInfo{Format::Zavuzoru, "ZAVUZORU", false, true, true, true,
                 "romanised Telugu as a user types it (telugu, kShatriya)"},
      &ReadZavuzoru, nullptr, &WriteZavuzoru, nullptr, false, false, true,
-     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone,
-     ForeignCarry::kPrintableAscii, false, &tvx_didazo::ChartZavuzoru},
+     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, &CutAfterVowelLetter,
+     StateAcrossCut::kNone, ForeignCarry::kPrintableAscii, false, &tvx_didazo::ChartZavuzoru},
     {FormatInfo{Format::TvxCode, "TVXCODE", false, true, true, true,
                 "the internal phonetic code: one byte per sound, in spoken order"},
      &ReadTvxCode, nullptr, &WriteTvxCode, nullptr, false, true, true, Comparison::kThroughReader,
-     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false, nullptr},
+     StreamCut::kLineEndsAndSpaces, &CutAfterVowelCode, StateAcrossCut::kNone,
+     ForeignCarry::kNothing, false, nullptr},
     {FormatInfo{Format::TvxKbd, "TVXKBD", false, true, false, false,
                 "key sequences of the phonetic keyboard layout"},
      &ReadTvxKbd, nullptr, nullptr, nullptr, false, false, false, Comparison::kNone,
-     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false,
-     &tvx_didazo::ChartTvxKbd},
+     StreamCut::kLineEndsAndSpaces, &CutBetweenGraphicBytes, StateAcrossCut::kNone,
+     ForeignCarry::kNothing, false, &tvx_didazo::ChartTvxKbd},
     {FormatInfo{Format::Inscript, "INSCRIPT", false, true, false, false,
                 "key sequences of the Inscript keyboard layout"},
      &ReadInscript, nullptr, nullptr, nullptr, true, false, false, Comparison::kNone,
-     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false,
-     &tvx_didazo::ChartInscript},
+     StreamCut::kLineEndsAndSpaces, &CutBetweenGraphicBytes, StateAcrossCut::kNone,
+     ForeignCarry::kNothing, false, &tvx_didazo::ChartInscript},
     {FormatInfo{Format::Ansi, "ANSI", false, true, true, true,
                 "glyph codes of the 8-bit Telugu fonts, in visual order"},
      &ReadAnsi, nullptr, &WriteAnsi, nullptr, false, false, true, Comparison::kThroughReader,
-     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone, ForeignCarry::kNothing, false, nullptr},
+     StreamCut::kLineEndsAndSpaces, &CutBetweenGraphicBytes, StateAcrossCut::kNone,
+     ForeignCarry::kNothing, false, nullptr},
     {FormatInfo{Format::Unicode, "UNICODE", true, true, true, true, "Telugu in Unicode"},
      &ReadUnicode, &ReadUnicodeUtf8, &WriteUnicode, nullptr, false, false, false,
-     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone,
-     ForeignCarry::kEverything, true, nullptr},
+     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, &CutAfterTeluguVowel,
+     StateAcrossCut::kNone, ForeignCarry::kEverything, true, nullptr},
     {FormatInfo{Format::CollCode, "COLLCODE", true, true, true, true,
                 "collation code: one private-use unit per code, in alphabet order"},
      &ReadCollCode, nullptr, &WriteCollCode, &WriteCollCodeUtf8, false, false, true,
-     Comparison::kAsGiven, StreamCut::kLineEnds, StateAcrossCut::kNone, ForeignCarry::kEverything,
-     false, nullptr},
+     Comparison::kAsGiven, StreamCut::kLineEnds, &CutBetweenCharacters, StateAcrossCut::kNone,
+     ForeignCarry::kEverything, false, nullptr},
     {FormatInfo{Format::Iso15919Ansi, "ISO15919_ANSI", false, true, true, true,
                 "ISO 15919 transliteration in an 8-bit font encoding"},
      &ReadIso15919Ansi, nullptr, &WriteIso15919Ansi, nullptr, true, false, true,
-     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone,
-     ForeignCarry::kPrintableAscii, false, nullptr},
+     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, &CutBetweenGraphicBytes,
+     StateAcrossCut::kNone, ForeignCarry::kPrintableAscii, false, nullptr},
     {FormatInfo{Format::Iso15919, "ISO15919", true, true, true, true,
                 "Latin transliteration with ISO 15919 diacritics"},
      &ReadIso15919, nullptr, &WriteIso15919, &WriteIso15919Utf8, true, false, true,
-     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, StateAcrossCut::kNone,
-     ForeignCarry::kEverything, false, nullptr},
+     Comparison::kThroughReader, StreamCut::kLineEndsAndSpaces, &CutBetweenCharacters,
+     StateAcrossCut::kNone, ForeignCarry::kEverything, false, nullptr},
     {FormatInfo{Format::Braille, "BRAILLE", false, false, true, false,
                 "Bharati Braille cells as North American ASCII Braille"},
      nullptr, nullptr, &WriteBraille, nullptr, false, false, false, Comparison::kNone,
-     StreamCut::kLineEndsAndSpaces, StateAcrossCut::kOpenQuotation, ForeignCarry::kDigitsAndLetters,
-     false, nullptr},
+     StreamCut::kLineEndsAndSpaces, nullptr, StateAcrossCut::kQuotationAndWord,
+     ForeignCarry::kDigitsAndLetters, false, nullptr},
 }};
 
 constexpr bool Consistent() {

@@ -6,6 +6,7 @@
 // formats travel as Format values.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,10 +43,20 @@ using Utf8ReaderFunction = long long (*)(const tvx_telapai& module, const Proper
                                          std::string_view text, unsigned char* out, int capacity,
                                          ForeignText* foreign, std::size_t* bytesRead);
 
+// The writer state that crosses a cut of a stream (StateAcrossCut), carried
+// from the writing of one block into the next.
+struct CutState {
+    bool quoteOpen = false;  // a quotation is open
+    // The writer's own flags of a word that the cut falls inside (Braille's
+    // number sign state); 0 when the cut falls between words.
+    std::uint8_t word = 0;
+    bool operator==(const CutState&) const = default;
+};
+
 // What a writer takes besides the text.
 struct WriterState {
-    // The Braille writer's open quotation, carried in and out (may be null).
-    bool* quoteOpen = nullptr;
+    // The state that crosses a cut, carried in and out (may be null).
+    CutState* cut = nullptr;
     // The pivot holds Latin letters after kForeignMark, for the Braille writer.
     bool latinLetters = false;
 };
@@ -87,11 +98,19 @@ enum class StreamCut {
     kLineEnds,
 };
 
-// The writer state that one block's output leaves for the next.
+// The writer state that one block's output leaves for the next (CutState).
 enum class StateAcrossCut {
     kNone,
-    kOpenQuotation,  // whether a quotation is open (Braille's quotation marks differ)
+    // Whether a quotation is open (Braille's quotation marks differ) and,
+    // at a cut inside a word, the word's flags.
+    kQuotationAndWord,
 };
+
+// Whether a stream of the format's text may be cut before byte `at` of
+// `bytes` inside a word, as far as the characters on either side tell: a
+// syllable that ends in a vowel before, a consonant after. Only a first
+// sieve: the cut is then checked by reading the text around it.
+using SyllableCutFunction = bool (*)(std::string_view bytes, std::size_t at);
 
 // What the writer can carry of foreign text.
 enum class ForeignCarry {
@@ -120,6 +139,9 @@ struct FormatDescriptor {
     bool readsAccents;
     Comparison comparison;
     StreamCut cut;
+    // Where a line too long for a block may be cut between syllables (null:
+    // no reader).
+    SyllableCutFunction syllableCut;
     StateAcrossCut stateAcrossCut;
     ForeignCarry foreignCarry;
     // The writer honours "TVX_KEY_DIGITS" = "ASCII".

@@ -219,13 +219,13 @@ long long ReadUtf8With(const tvx_telapai& module, const PropertyStore& propertie
 }
 
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
-              const unsigned char* pivot, Format out, void* output, int capacity, bool* quoteOpen) {
+              const unsigned char* pivot, Format out, void* output, int capacity, CutState* cut) {
     const WriterFunction write = Descriptor(out).write;
     if (!write) {
         ReportAssert(kSourceUnit, kRecordNoWriter, 0);
         return 0;
     }
-    write(module, properties, pivot, -1, output, capacity, WriterState{quoteOpen, false});
+    write(module, properties, pivot, -1, output, capacity, WriterState{cut, false});
     return capacity > 0 ? FormatTextLength(out, output) : 0;
 }
 
@@ -241,14 +241,14 @@ ForeignTally TallyForeignLoss(const ForeignText& foreign, Format out) {
 }
 
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
-              const Workspace& workspace, Format out, void* output, int capacity, bool* quoteOpen,
+              const Workspace& workspace, Format out, void* output, int capacity, CutState* cut,
               ForeignTally* loss) {
     const FormatDescriptor& descriptor = Descriptor(out);
     const ForeignText& foreign = workspace.foreign();
     if (loss) *loss = TallyForeignLoss(foreign, out);
     const bool asciiDigits = descriptor.asciiDigitsOnRequest && WritesAsciiDigits(properties);
     if (foreign.empty() && !asciiDigits) {
-        return WriteWith(module, properties, workspace.pivot(), out, output, capacity, quoteOpen);
+        return WriteWith(module, properties, workspace.pivot(), out, output, capacity, cut);
     }
     switch (descriptor.foreignCarry) {
         case ForeignCarry::kEverything:
@@ -258,14 +258,14 @@ int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
         case ForeignCarry::kDigitsAndLetters:
             if (capacity > 0) {
                 descriptor.write(module, properties, PivotForWriter(workspace, true), -1, output,
-                                 capacity, WriterState{quoteOpen, true});
+                                 capacity, WriterState{cut, true});
             }
             return capacity > 0 ? FormatTextLength(out, output) : 0;
         case ForeignCarry::kNothing:
             break;
     }
     return WriteWith(module, properties, PivotForWriter(workspace, false), out, output, capacity,
-                     quoteOpen);
+                     cut);
 }
 
 bool WriteUtf8With(const tvx_telapai& module, const PropertyStore& properties,

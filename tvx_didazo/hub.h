@@ -61,15 +61,15 @@ ForeignTally TallyForeignLoss(const ForeignText& foreign, Format out);
 // into `output`, with the foreign text in its place as far as the format
 // carries it; the workspace's writer-input buffer is used. Returns the output
 // length in characters of the output format's width; 0 (after recording the
-// fault) for a format without writer. `quoteOpen`, when given, carries the
-// writer state that crosses a cut (StateAcrossCut::kOpenQuotation) in and
-// out, for a text converted in parts. `loss`, when given, receives what the
+// fault) for a format without writer. `cut`, when given, carries the
+// writer state that crosses a cut (StateAcrossCut) in and out, for a text
+// converted in parts. `loss`, when given, receives what the
 // output could not carry of the foreign text (of the whole pivot, whatever
 // the capacity); offsets count from the start of the input that ReadWith
 // read.
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
               const Workspace& workspace, Format out, void* output, int capacity,
-              bool* quoteOpen = nullptr, ForeignTally* loss = nullptr);
+              CutState* cut = nullptr, ForeignTally* loss = nullptr);
 
 // WriteWith for a wide output format whose descriptor has a writer to
 // UTF-8, with room for the whole text: appends to `utf8` the UTF-8 of what
@@ -85,7 +85,7 @@ bool WriteUtf8With(const tvx_telapai& module, const PropertyStore& properties,
 // are dropped by the writers (all but TVXCODE, which copies them).
 int WriteWith(const tvx_telapai& module, const PropertyStore& properties,
               const unsigned char* pivot, Format out, void* output, int capacity,
-              bool* quoteOpen = nullptr);
+              CutState* cut = nullptr);
 
 // ReadWith, then WriteWith: one whole conversion.
 int ConvertWith(const tvx_telapai& module, const PropertyStore& properties, Workspace& workspace,

@@ -56,12 +56,147 @@ bool SpaceCutHolds(Format from, std::string_view text, std::size_t space) {
     return !tvx::Descriptor(from).readsAccents || (code[1] != 0 && !tvx::IsAccentCode(code[1]));
 }
 
-// The end of the next block of `text`: the last cut at or before `limit`,
-// else the first one after it; `text.size()` when `atEnd` and none is found;
-// 0 when more input is needed to find one. `resumeAt`, kept between calls on
-// a growing text, spares scanning the same bytes again.
-std::size_t FindBlockEnd(Format from, std::string_view text, std::size_t limit, bool atEnd,
-                         std::size_t& resumeAt) {
+// How far either side of a cut between syllables the text is read to check
+// it: beyond any reader's longest key and what a writer looks at around a
+// unit.
+constexpr std::size_t kSyllableContext = 48;
+// How far back from a block's limit a cut between syllables is looked for.
+constexpr std::size_t kSyllableSearch = 4096;
+// Input with no cut in it that is held at most, by default.
+constexpr std::size_t kDefaultMaxUncutBytes = std::size_t(1) << 20;
+
+// The pivot of `bytes` of `from` text read alone, into `pivot`; false when
+// it cannot be read (an unfinished UTF-8 sequence at its end).
+bool ReadWindow(Format from, const tvx::PropertyStore& properties, std::string_view bytes,
+                std::string& pivot) {
+    thread_local tvx::Workspace workspace{tvx::Workspace::Fill::kUninitialised};
+    thread_local std::string narrow;
+    thread_local std::u16string wide;
+    const void* input = nullptr;
+    std::size_t n = bytes.size();
+    if (IsWide(from)) {
+        tvx::Utf8Error error{};
+        wide.clear();
+        if (!tvx::DecodeUtf8(bytes, wide, error)) return false;
+        input = wide.c_str();
+        n = wide.size();
+    } else {
+        narrow.assign(bytes);
+        input = narrow.c_str();
+    }
+    const int size = tvx::ScratchSize(static_cast<long long>(n));
+    if (workspace.size() < size && !workspace.Grow(size)) return false;
+    if (!tvx::ReadWith(tvx::Module(), properties, workspace, from, input, static_cast<int>(n)))
+        return false;
+    pivot.assign(reinterpret_cast<const char*>(workspace.pivot()));
+    return true;
+}
+
+// Whether every writer writes the pivot `left` and then `right`, with the
+// state that crosses a cut carried from one into the other, as it writes
+// `whole`, and leaves the same state after.
+bool WritersJoin(const tvx::PropertyStore& properties, const std::string& left,
+                 const std::string& right, const std::string& whole) {
+    thread_local std::vector<char16_t> buffer;
+    const tvx::tvx_telapai& module = tvx::Module();
+    for (const tvx::FormatDescriptor& descriptor : tvx::FormatDescriptors()) {
+        if (!descriptor.write) continue;
+        const Format to = descriptor.info.format;
+        const auto write = [&](const std::string& pivot, tvx::CutState& cut) {
+            const int capacity = tvx::ScratchSize(static_cast<long long>(pivot.size()));
+            buffer.resize(std::size_t(capacity));
+            const int length = tvx::WriteWith(module, properties,
+                                              reinterpret_cast<const unsigned char*>(pivot.c_str()),
+                                              to, buffer.data(), capacity, &cut);
+            return std::string(reinterpret_cast<const char*>(buffer.data()),
+                               std::size_t(length) * (IsWide(to) ? 2 : 1));
+        };
+        tvx::CutState parts;
+        tvx::CutState one;
+        std::string joined = write(left, parts);
+        joined += write(right, parts);
+        if (joined != write(whole, one) || !(parts == one)) return false;
+    }
+    return true;
+}
+
+// Whether a cut right before byte `at` of `text`, inside a word, leaves both
+// sides as the whole text has them, for every writer: the format's sieve
+// lets it through, and the text around it, read in two and as one, gives
+// the same pivot, a syllable ending in a vowel before the cut and a
+// consonant after it, which every writer writes the same in two as in one.
+// The text around is read from kSyllableContext bytes before the cut (or
+// the text's start), to as many after it, which must be there unless
+// `atEnd`.
+bool SyllableCutHolds(Format from, const tvx::PropertyStore& properties, std::string_view text,
+                      std::size_t at, bool atEnd) {
+    const tvx::SyllableCutFunction sieve = tvx::Descriptor(from).syllableCut;
+    if (!sieve || at == 0 || at >= text.size() || !sieve(text, at)) return false;
+    std::size_t high = at + kSyllableContext;
+    if (high > text.size()) {
+        if (!atEnd) return false;
+        high = text.size();
+    }
+    std::size_t low = at > kSyllableContext ? at - kSyllableContext : 0;
+    if (IsWide(from)) {
+        const auto continuation = [&](std::size_t i) {
+            return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        };
+        while (low < at && continuation(low)) ++low;
+        while (high > at && high < text.size() && continuation(high)) --high;
+    }
+    thread_local std::string left;
+    thread_local std::string right;
+    thread_local std::string whole;
+    if (!ReadWindow(from, properties, text.substr(low, at - low), left) ||
+        !ReadWindow(from, properties, text.substr(at, high - at), right) ||
+        !ReadWindow(from, properties, text.substr(low, high - low), whole)) {
+        return false;
+    }
+    if (left.empty() || right.empty() || whole.size() != left.size() + right.size() ||
+        whole.compare(0, left.size(), left) != 0 ||
+        whole.compare(left.size(), right.size(), right) != 0) {
+        return false;
+    }
+    if (!tvx::IsVowelCode(static_cast<unsigned char>(left.back())) ||
+        !tvx::IsConsonantCode(static_cast<unsigned char>(right.front()))) {
+        return false;
+    }
+    return WritersJoin(properties, left, right, whole);
+}
+
+// The cuts of a stream: at line ends, at spaces, and between syllables
+// where no other comes within a block.
+struct Cuts {
+    Format from;
+    const tvx::PropertyStore& properties;
+    std::size_t maxUncut;  // input bytes held at most without a cut
+
+    bool Any(std::string_view text, std::size_t at, bool atEnd) const {
+        return IsStreamCut(from, text, at) || SyllableCutHolds(from, properties, text, at, atEnd);
+    }
+
+    // For the stretch from byte `offset` of the input, in which maxUncut
+    // bytes were searched for a cut in vain.
+    [[noreturn]] void ThrowNoCut(std::uint64_t offset) const {
+        throw InputError(std::string(FormatName(from)) + " text has no line end, space or " +
+                             "syllable boundary to cut at in the " + std::to_string(maxUncut) +
+                             " bytes from byte offset " + std::to_string(offset) +
+                             ", longer than is converted in one piece",
+                         offset);
+    }
+};
+
+// The end of the next block of `text`, which starts at byte `offset` of the
+// input: the last cut at or before `limit` (a line end, else a space, else,
+// near the limit, a syllable boundary), else the first one after it;
+// `text.size()` when `atEnd` and none is found; 0 when more input is needed
+// to find one. InputError when none comes within the cuts' maxUncut bytes
+// after the limit.
+// `resumeAt`, kept between calls on a growing text, spares scanning the same
+// bytes again.
+std::size_t FindBlockEnd(const Cuts& cuts, std::string_view text, std::size_t limit, bool atEnd,
+                         std::size_t& resumeAt, std::uint64_t offset) {
     if (text.empty()) return 0;
     if (text.size() < limit) return atEnd ? text.size() : 0;
     // The last line end at or before the limit, then any cut before it.
@@ -69,18 +204,35 @@ std::size_t FindBlockEnd(Format from, std::string_view text, std::size_t limit, 
         if (text[at - 1] == '\n') return at;
     }
     for (std::size_t at = limit; at > 0; --at) {
-        if (IsStreamCut(from, text, at)) return at;
+        if (IsStreamCut(cuts.from, text, at)) return at;
     }
-    // A block longer than the limit: the first cut after it. A cut needs the
-    // byte after it, so the last byte is looked at again next time.
+    const std::size_t lowest = limit > kSyllableSearch ? limit - kSyllableSearch : 0;
+    for (std::size_t at = limit; at > lowest; --at) {
+        if (SyllableCutHolds(cuts.from, cuts.properties, text, at, atEnd)) return at;
+    }
+    // A block longer than the limit: the first cut after it. A cut other
+    // than a line end needs the bytes after it, so the last ones are looked
+    // at again next time.
+    const std::size_t decided = atEnd                            ? text.size()
+                                : text.size() > kSyllableContext ? text.size() - kSyllableContext
+                                                                 : 0;
     std::size_t at = std::max(limit + 1, resumeAt);
-    for (; at < text.size(); ++at) {
-        if (IsStreamCut(from, text, at)) {
+    for (; at < text.size() && at <= decided; ++at) {
+        if (cuts.Any(text, at, atEnd)) {
             resumeAt = 0;
             return at;
         }
+        if (at - limit >= cuts.maxUncut) cuts.ThrowNoCut(offset + limit);
     }
-    resumeAt = text.size();
+    for (std::size_t later = at; later < text.size(); ++later) {
+        if (text[later - 1] == '\n') {
+            resumeAt = 0;
+            return later;
+        }
+    }
+    resumeAt = at;
+    if (!atEnd && text.size() > limit + cuts.maxUncut + kSyllableContext)
+        cuts.ThrowNoCut(offset + limit);
     return atEnd ? text.size() : 0;
 }
 
@@ -135,15 +287,20 @@ void ReadExactly(const StreamConverter::ReadAt& readAt, char* buffer, std::size_
 // bytes read through `readAt`, or `size`: the first line end if one comes
 // within a window, else, in a longer line, the first cut of any kind. It
 // depends on the text alone, not on where the blocks before it were cut.
-std::uint64_t NextCut(Format from, const StreamConverter::ReadAt& readAt, std::uint64_t size,
+// InputError when none comes within the cuts' maxUncut bytes from `at`.
+std::uint64_t NextCut(const Cuts& cuts, const StreamConverter::ReadAt& readAt, std::uint64_t size,
                       std::uint64_t at, std::string& window) {
+    const std::uint64_t limit = at;
     constexpr std::size_t kWindow = 4096;
-    // What a cut after a space reads of the text after it (SpaceCutHolds).
+    // What a cut reads of the text after it (SpaceCutHolds, SyllableCutHolds).
     constexpr std::size_t kLookahead = 64;
+    static_assert(kLookahead >= kSyllableContext);
     bool first = true;
     while (at < size) {
-        // From the byte before the first cut looked at.
-        const std::uint64_t start = at - 1;
+        // From the text a cut between syllables reads before the first cut
+        // looked at.
+        const std::uint64_t start = at - 1 - std::min<std::uint64_t>(at - 1, kSyllableContext);
+        const auto base = static_cast<std::size_t>(at - start);
         const auto length =
             static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size - start));
         window.resize(length);
@@ -151,13 +308,14 @@ std::uint64_t NextCut(Format from, const StreamConverter::ReadAt& readAt, std::u
         const bool toEnd = start + length == size;
         const std::string_view text(window);
         if (first) {
-            const std::size_t lineEnd = text.find('\n');
+            const std::size_t lineEnd = text.find('\n', base - 1);
             if (lineEnd != std::string_view::npos) return start + lineEnd + 1;
             first = false;
         }
         const std::size_t last = toEnd ? length : length - kLookahead;
-        for (std::size_t cut = 1; cut <= last; ++cut) {
-            if (IsStreamCut(from, text, cut)) return start + cut;
+        for (std::size_t cut = base; cut <= last; ++cut) {
+            if (cuts.Any(text, cut, toEnd)) return start + cut;
+            if (start + cut - limit >= cuts.maxUncut) cuts.ThrowNoCut(limit);
         }
         if (toEnd) break;
         at = start + last + 1;
@@ -172,7 +330,8 @@ struct BlockOutput {
     std::string output;
     std::string outputIfQuoteOpen;
     bool quoteDependent = false;
-    bool flipsQuote = false;  // an odd number of quotation marks
+    bool flipsQuote = false;   // an odd number of quotation marks
+    std::uint8_t endWord = 0;  // the writer's word flags at the block's end (CutState)
     ForeignLoss loss;
     std::exception_ptr error;
 };
@@ -187,13 +346,14 @@ void AppendOutput(Format to, const void* data, int length, std::string& out) {
 }
 
 // Converts one block that starts at byte `offset` of the whole input. With
-// `quoteOpen` the Braille quotation state it starts in is known and carried
-// on, and the output is appended to `given` (the caller's) rather than kept
-// in the result; without, a Braille block with quotation marks is written
-// both ways.
+// `cut` the writer state it starts in is known and carried on, and the
+// output is appended to `given` (the caller's) rather than kept in the
+// result; without, the block is written as after a cut between words, and a
+// Braille block with quotation marks both ways.
 BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Format to,
                          std::string_view text, std::uint64_t offset, Worker& worker,
-                         bool* quoteOpen, std::string* given = nullptr, std::string storage = {}) {
+                         tvx::CutState* cut, std::string* given = nullptr,
+                         std::string storage = {}) {
     BlockOutput result;
     // Storage of an earlier block's output, so that its memory serves again.
     result.output = std::move(storage);
@@ -248,7 +408,7 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     // With the state it starts in known, the writer carries it on; only a
     // block written ahead of that state is to say what it does to it.
     std::ptrdiff_t quoteMarks = 0;
-    if (!quoteOpen && tvx::Descriptor(to).stateAcrossCut == tvx::StateAcrossCut::kOpenQuotation) {
+    if (!cut && tvx::Descriptor(to).stateAcrossCut != tvx::StateAcrossCut::kNone) {
         const auto* end = pivot + std::strlen(reinterpret_cast<const char*>(pivot));
         quoteMarks = std::count(pivot, end, '"');
     }
@@ -258,21 +418,22 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     // the block, located in bytes of the whole input. The loss does not
     // depend on the quotation state, so the first writing counts it.
     tvx::ForeignTally tally;
-    const auto write = [&](bool* open, tvx::ForeignTally* loss) {
-        return tvx::WriteWith(module, properties, read, to, out, size, open, loss);
+    const auto write = [&](tvx::CutState* state, tvx::ForeignTally* loss) {
+        return tvx::WriteWith(module, properties, read, to, out, size, state, loss);
     };
-    std::string& target = quoteOpen && given ? *given : result.output;
+    std::string& target = cut && given ? *given : result.output;
     if (IsWide(to) && tvx::WriteUtf8With(module, properties, read, to, target, &tally)) {
         // Written as UTF-8 in one pass.
-    } else if (quoteOpen) {
-        const int length = write(quoteOpen, &tally);
+    } else if (cut) {
+        const int length = write(cut, &tally);
         AppendOutput(to, out, length, target);
     } else {
-        bool open = false;
-        int length = write(&open, &tally);
+        tvx::CutState closed;
+        int length = write(&closed, &tally);
         AppendOutput(to, out, length, result.output);
+        result.endWord = closed.word;
         if (quoteMarks > 0) {
-            open = true;
+            tvx::CutState open{true, 0};
             length = write(&open, nullptr);
             AppendOutput(to, out, length, result.outputIfQuoteOpen);
             result.quoteDependent = true;
@@ -339,12 +500,19 @@ struct StreamConverter::State {
     Properties properties;
     int jobs;
     std::size_t blockBytes;
+    Cuts cuts;
 
     std::string pending;       // input not cut into blocks yet
     std::uint64_t taken = 0;   // input bytes given to Write
     std::uint64_t offset = 0;  // where `pending` starts in the input
     std::size_t resumeAt = 0;  // FindBlockEnd's scan position in `pending`
-    bool quoteOpen = false;    // the Braille writer's state after the output given
+    tvx::CutState cutState;    // the writer's state after the output given
+    // Several threads: the start of a UTF-8 sequence that the bytes given so
+    // far left unfinished, checked once the rest comes.
+    std::string unfinished;
+    // One thread: where the input checked so far ends, of which `pending`
+    // holds the last part; a block converted is checked as it is read.
+    std::uint64_t checkedTo = 0;
     bool failed = false;
     bool usedUp = false;  // ConvertAll has run
     // In ConvertAll: how the converting threads read their blocks.
@@ -375,7 +543,9 @@ struct StreamConverter::State {
           properties(std::move(properties_)),
           jobs(std::max(1, options.jobs)),
           blockBytes(options.blockBytes ? options.blockBytes
-                                        : (jobs == 1 ? std::size_t(64) << 10 : 256 << 10)) {}
+                                        : (jobs == 1 ? std::size_t(64) << 10 : 128 << 10)),
+          cuts{from, properties.store(),
+               options.maxUncutBytes ? options.maxUncutBytes : kDefaultMaxUncutBytes} {}
 
     ~State() { StopThreads(); }
 
@@ -430,18 +600,43 @@ struct StreamConverter::State {
                 std::lock_guard<std::mutex> lock(mutex);
                 slot->result = std::move(result);
                 slot->done = true;
-                GiveSpare(std::move(slot->block.text));
+                if (!CarriesWord()) GiveSpare(std::move(slot->block.text));
                 head = !window.empty() && window.front() == slot;
             }
             if (head) headDone.notify_one();
         }
     }
 
-    // Gives out a block's output in order, with the quotation state so far.
-    void Emit(BlockOutput& result, std::string& out) {
+    // Whether the writer's state at a cut inside a word reaches into the
+    // next block, which a block written ahead then does not know.
+    bool CarriesWord() const {
+        return tvx::Descriptor(to).stateAcrossCut == tvx::StateAcrossCut::kQuotationAndWord;
+    }
+
+    // Gives out a block's output in order, with the writer state so far.
+    void Emit(Slot& slot, std::string& out) {
+        BlockOutput& result = slot.result;
         if (result.error) std::rethrow_exception(result.error);
+        if (cutState.word != 0) {
+            // Written ahead as after a cut between words, it starts inside
+            // the word that the block before it ends in: written again here,
+            // with the word's state.
+            std::string text = std::move(slot.block.text);
+            if (readAt) {
+                text.resize(static_cast<std::size_t>(slot.block.length));
+                ReadExactly(*readAt, text.data(), text.size(), slot.block.offset);
+            }
+            const BlockOutput again =
+                ConvertBlock(store(), from, to, text, slot.block.offset, worker, &cutState, &out);
+            AddLoss(loss, again.loss);
+            std::lock_guard<std::mutex> lock(mutex);
+            GiveSpare(std::move(text));
+            GiveSpare(std::move(result.output));
+            GiveSpare(std::move(result.outputIfQuoteOpen));
+            return;
+        }
         std::string& given =
-            result.quoteDependent && quoteOpen ? result.outputIfQuoteOpen : result.output;
+            result.quoteDependent && cutState.quoteOpen ? result.outputIfQuoteOpen : result.output;
         // Into an empty output the block's string goes whole, not a copy (and
         // the caller's old storage serves a later block).
         if (out.empty()) {
@@ -449,9 +644,11 @@ struct StreamConverter::State {
         } else {
             out += given;
         }
-        if (result.flipsQuote) quoteOpen = !quoteOpen;
+        if (result.flipsQuote) cutState.quoteOpen = !cutState.quoteOpen;
+        cutState.word = result.endWord;
         AddLoss(loss, result.loss);
         std::lock_guard<std::mutex> lock(mutex);
+        GiveSpare(std::move(slot.block.text));
         GiveSpare(std::move(result.output));
         GiveSpare(std::move(result.outputIfQuoteOpen));
     }
@@ -486,7 +683,7 @@ struct StreamConverter::State {
             head = window.front();
             window.pop_front();
         }
-        Emit(head->result, out);
+        Emit(*head, out);
         if (readAt) taken = head->block.offset + head->block.length;
         return true;
     }
@@ -501,7 +698,7 @@ struct StreamConverter::State {
     void Convert(std::string_view text, std::string& out, std::string* own = nullptr) {
         if (jobs == 1) {
             const BlockOutput result =
-                ConvertBlock(store(), from, to, text, offset, worker, &quoteOpen, &out);
+                ConvertBlock(store(), from, to, text, offset, worker, &cutState, &out);
             AddLoss(loss, result.loss);
             return;
         }
@@ -558,7 +755,7 @@ struct StreamConverter::State {
         std::size_t start = 0;
         while (start < text.size()) {
             const std::string_view rest = text.substr(start);
-            std::size_t end = FindBlockEnd(from, rest, blockBytes, atEnd, resumeAt);
+            std::size_t end = FindBlockEnd(cuts, rest, blockBytes, atEnd, resumeAt, offset);
             // On one thread the output need not wait for a whole block: up to
             // the last line end goes out at once. In a text of a block or
             // more, the search that found no cut has seen a line end nowhere
@@ -605,6 +802,67 @@ struct StreamConverter::State {
         return start;
     }
 
+    // On one thread, checks what is left pending after a Write, so that a
+    // NUL or bad UTF-8 in it is reported at once rather than when its block
+    // is reached, which a text without a cut would never do. The bytes
+    // converted meanwhile were checked as they were read.
+    void CheckPending() {
+        const std::uint64_t unchecked = std::max(checkedTo, offset);
+        const auto start = static_cast<std::size_t>(unchecked - offset);
+        checkedTo =
+            unchecked + CheckInput(from, std::string_view(pending).substr(start), unchecked, false);
+    }
+
+    // On several threads, checks bytes as they come, `bytes` being at byte
+    // `taken` of the input, for the same reason.
+    void CheckArriving(std::string_view bytes) {
+        std::uint64_t at = taken;
+        if (!IsWide(from)) {
+            CheckInput(from, bytes, at, true);
+            return;
+        }
+        if (!unfinished.empty()) {
+            // The sequence begun before, with up to three bytes of these.
+            const std::size_t given = std::min<std::size_t>(bytes.size(), 3);
+            std::string joined = unfinished + std::string(bytes.substr(0, given));
+            const std::uint64_t joinedAt = at - unfinished.size();
+            const std::size_t checked = CheckInput(from, joined, joinedAt, false);
+            if (checked < unfinished.size()) {
+                // Still unfinished: all of these bytes belong to it.
+                unfinished = joined;
+                return;
+            }
+            const std::size_t used = checked - unfinished.size();
+            unfinished.clear();
+            bytes.remove_prefix(used);
+            at += used;
+        }
+        const std::size_t checked = CheckInput(from, bytes, at, false);
+        unfinished.assign(bytes.substr(checked));
+    }
+
+    // Takes checked bytes and converts the blocks they complete.
+    void Take(std::string_view bytes, std::string& out) {
+        taken += bytes.size();
+        // On one thread what is pending ends at the first line end of the
+        // new bytes, a cut that always holds, and goes out whole; the rest
+        // is then converted where it lies, without a copy into `pending`.
+        const std::size_t lineEnd =
+            jobs == 1 && !pending.empty() ? bytes.find('\n') : std::string_view::npos;
+        if (lineEnd != std::string_view::npos) {
+            pending.append(bytes.substr(0, lineEnd + 1));
+            Drain(out, false);
+            bytes.remove_prefix(lineEnd + 1);
+        }
+        if (pending.empty()) {
+            const std::size_t converted = ConvertBlocks(bytes, out, false);
+            pending.assign(bytes.substr(converted));
+        } else {
+            pending.append(bytes);
+            Drain(out, false);
+        }
+    }
+
     void Guard() const {
         if (failed) throw std::logic_error("tvx_didazo: StreamConverter used after an error");
         if (usedUp) throw std::logic_error("tvx_didazo: StreamConverter used after ConvertAll");
@@ -628,7 +886,7 @@ struct StreamConverter::State {
                 EmitHead(out, true);
                 giveOut();
             }
-            const std::uint64_t end = NextCut(from, read, size, start + blockBytes, cutWindow);
+            const std::uint64_t end = NextCut(cuts, read, size, start + blockBytes, cutWindow);
             auto slot = std::make_shared<Slot>();
             slot->block.offset = start;
             slot->block.length = end - start;
@@ -658,24 +916,24 @@ void StreamConverter::Write(std::string_view bytes, std::string& out) {
     State& state = *state_;
     state.Guard();
     try {
-        state.taken += bytes.size();
-        // On one thread what is pending ends at the first line end of the
-        // new bytes, a cut that always holds, and goes out whole; the rest
-        // is then converted where it lies, without a copy into `pending`.
-        const std::size_t lineEnd =
-            state.jobs == 1 && !state.pending.empty() ? bytes.find('\n') : std::string_view::npos;
-        if (lineEnd != std::string_view::npos) {
-            state.pending.append(bytes.substr(0, lineEnd + 1));
-            state.Drain(out, false);
-            bytes.remove_prefix(lineEnd + 1);
+        if (state.jobs == 1) {
+            state.Take(bytes, out);
+            state.CheckPending();
+            return;
         }
-        if (state.pending.empty()) {
-            const std::size_t converted = state.ConvertBlocks(bytes, out, false);
-            state.pending.assign(bytes.substr(converted));
-        } else {
-            state.pending.append(bytes);
-            state.Drain(out, false);
+        try {
+            state.CheckArriving(bytes);
+        } catch (const InputError& error) {
+            // The good bytes before the problem are taken as usual and the
+            // blocks that end before it given out; then the problem is told.
+            const std::uint64_t good =
+                error.offset() > state.taken ? error.offset() - state.taken : 0;
+            state.Take(bytes.substr(0, static_cast<std::size_t>(good)), out);
+            while (state.EmitHead(out, true)) {
+            }
+            throw;
         }
+        state.Take(bytes, out);
     } catch (...) {
         state.failed = true;
         state.StopThreads();
@@ -687,6 +945,7 @@ void StreamConverter::Finish(std::string& out) {
     State& state = *state_;
     state.Guard();
     try {
+        if (!state.unfinished.empty()) ThrowInvalidUtf8(state.taken - state.unfinished.size());
         state.Drain(out, true);
         while (state.EmitHead(out, true)) {
         }
@@ -714,7 +973,13 @@ void StreamConverter::ConvertAll(std::uint64_t size, const ReadAt& readAt, const
                 const auto bytes =
                     static_cast<std::size_t>(std::min<std::uint64_t>(piece, size - at));
                 ReadExactly(readAt, buffer.get(), bytes, at);
-                Write(std::string_view(buffer.get(), bytes), out);
+                try {
+                    Write(std::string_view(buffer.get(), bytes), out);
+                } catch (const InputError&) {
+                    // What was converted before the problem is given out.
+                    if (!out.empty()) write(out);
+                    throw;
+                }
                 if (!out.empty()) write(out);
                 out.clear();
                 at += bytes;
@@ -740,6 +1005,10 @@ ForeignLoss StreamConverter::loss() const {
 
 std::size_t StreamConverter::blockBytes() const {
     return state_->blockBytes;
+}
+
+std::size_t StreamConverter::heldBytes() const {
+    return state_->pending.size();
 }
 
 }  // namespace tvx_didazo
