@@ -126,3 +126,28 @@ def test_bad_text_raises_a_unicode_error_where_it_is():
     with pytest.raises(UnicodeDecodeError) as decoding:
         b"telu\x00gu".decode("tvx-zavuzoru")
     assert decoding.value.start == 4
+
+
+@pytest.mark.parametrize("codec", ["tvx-zavuzoru", "tvx-tvxcode", "tvx-ansi"])
+def test_a_decoder_fed_byte_by_byte_without_a_cut_gives_the_whole_text(codec, monkeypatch):
+    """The bytes held while no cut comes grow in place: each call looks at
+    the new bytes only, rather than copying all that is held (which made a
+    long text without a cut take time in the square of its length)."""
+    from tvx_didazo import _codecs
+
+    run = convert("తెలుగు" * 4000, "UNICODE", CODECS[codec][0])
+    data = run + b"\n" + run
+    held: list[object] = []
+    search = _codecs._core.last_stream_cut
+
+    def searching(source, pending, start=0):
+        held.append(pending is held[0] if held else pending)
+        return search(source, pending, start)
+
+    monkeypatch.setattr(_codecs._core, "last_stream_cut", searching)
+    decoder = codecs.getincrementaldecoder(codec)()
+    pieces = [decoder.decode(data[i : i + 1]) for i in range(len(data))]
+    assert decoder.getstate() == (run, 0)
+    pieces.append(decoder.decode(b"", final=True))
+    assert "".join(pieces) == data.decode(codec)
+    assert held[1:] == [True] * (len(data) - 1)

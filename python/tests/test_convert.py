@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import array
+
 import pytest
 
 import tvx_didazo
@@ -17,6 +19,9 @@ WIDE = {"UNICODE", "COLLCODE", "ISO15919"}
         ("telugu", "zavuzoru", "Unicode", "తెలుగు"),  # narrow input as 8-bit str, names in any case
         (bytearray(b"telugu"), Format.ZAVUZORU, Format.UNICODE, "తెలుగు"),
         (memoryview(b"telugu"), "ZAVUZORU", "UNICODE", "తెలుగు"),
+        (memoryview(b"t-e-l-u-g-u-")[::2], "ZAVUZORU", "UNICODE", "తెలుగు"),  # not contiguous: copied in order
+        (array.array("B", b"telugu"), "ZAVUZORU", "UNICODE", "తెలుగు"),  # any buffer
+        ("తె😀లు é", "UNICODE", "ISO15919", "te😀lu é"),  # characters beyond 16 bits, and below 256
         ("తెలుగు", "UNICODE", "ZAVUZORU", b"telugu"),
         ("తెలుగు", "UNICODE", "ISO15919", "telugu"),
         ("అమ్మ", "UNICODE", "ISO15919", "amma"),
@@ -107,3 +112,22 @@ def test_the_word_list_converts_as_tvx_convert_does(hunspell_words, tvx_convert,
 def test_date_names():
     assert tvx_didazo.date_names("Monday, 5 March 2018") == "sOmavAraM, 5 mArci 2018"
     assert tvx_didazo.date_names("sOmavAraM", from_english=False) == "MONDAY"
+
+
+def test_every_entry_point_takes_a_buffer_with_a_step():
+    """memoryview(data)[::2] holds every other byte of `data`, not contiguously."""
+    import codecs
+
+    from tvx_didazo import _core
+
+    spaced = memoryview(b"a-m-m-a- -A-v-u-\n-")[::2]  # b"amma Avu\n"
+    whole = bytes(spaced)
+    assert tvx_didazo.sort_key(spaced, "ZAVUZORU") == tvx_didazo.sort_key(whole, "ZAVUZORU")
+    assert tvx_didazo.compare(spaced, whole, "ZAVUZORU") == 0
+    stream = _core.StreamConverter("ZAVUZORU", "ISO15919", {})
+    assert stream.write(spaced) + stream.finish() == convert(whole, "ZAVUZORU", "ISO15919").encode("utf-8")
+    decoder = codecs.getincrementaldecoder("tvx-zavuzoru")()
+    assert decoder.decode(spaced) + decoder.decode(b"", final=True) == whole.decode("tvx-zavuzoru")
+    assert _core.last_stream_cut("ZAVUZORU", spaced) == whole.rindex(b"\n") + 1
+    with pytest.raises(TypeError, match="takes a bytes-like object, not str"):
+        _core.StreamConverter("ZAVUZORU", "ISO15919", {}).write("amma")

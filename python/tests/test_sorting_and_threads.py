@@ -1,16 +1,21 @@
-"""Sort keys against compare, and threads against one thread."""
+"""Sort keys against compare, threads against one thread, and objects shared by threads."""
 
 from __future__ import annotations
 
+import codecs
+import contextlib
 import functools
 import random
+import sys
+import threading
 from concurrent.futures import ThreadPoolExecutor
 
+import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import tvx_didazo
-from tvx_didazo import Converter, compare, sort_key
+from tvx_didazo import Converter, _core, compare, convert, sort_key
 
 
 def sign(value: int) -> int:
@@ -82,3 +87,96 @@ def test_date_names_in_threads():
     one = [tvx_didazo.date_names(d) for d in dates]
     with ThreadPoolExecutor(max_workers=8) as pool:
         assert list(pool.map(tvx_didazo.date_names, dates)) == one
+
+
+@contextlib.contextmanager
+def threads_switching_often():
+    """Threads take the GIL from one another as often as the interpreter allows."""
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    try:
+        yield
+    finally:
+        sys.setswitchinterval(interval)
+
+
+def run_threads(count: int, job) -> None:
+    threads = [threading.Thread(target=job, args=(index,)) for index in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
+@pytest.mark.parametrize("jobs", [1, 4])
+def test_one_stream_converter_shared_by_threads_takes_one_write_at_a_time(hunspell_words, jobs):
+    """The output is the conversion of the lines in the order their writes got
+    their turn; long lines (converted without the GIL) and short ones (with
+    it) mixed. Each thread gets back output of others' lines too (blocks
+    converted in the meantime), and blocks end at a space or a line end, so
+    what is whole whatever the threads' timing is each word."""
+    lines = [" ".join(hunspell_words[i : i + 1 + i % 90]) + "\n" for i in range(0, 8 * 300)]
+    stream = _core.StreamConverter("UNICODE", "ISO15919", {}, jobs=jobs, block_bytes=256)
+    outputs: list[bytes] = []
+
+    def job(index: int) -> None:
+        for line in lines[index::8]:
+            outputs.append(stream.write(line.encode("utf-8")))
+
+    with threads_switching_often():
+        run_threads(8, job)
+    outputs.append(stream.finish())
+    assert stream.consumed == sum(len(line.encode("utf-8")) for line in lines)
+    words = b"".join(outputs).decode("utf-8").split()
+    assert sorted(words) == sorted(convert("".join(lines), "UNICODE", "ISO15919").split())
+    for call in (lambda: stream.write(b"x\n"), stream.finish):
+        with pytest.raises(RuntimeError, match=r"after finish\(\); a new text needs a new StreamConverter"):
+            call()
+
+
+def test_a_stream_finished_by_one_thread_refuses_the_others_writes():
+    stream = _core.StreamConverter("UNICODE", "ISO15919", {})
+    line = ("తెలుగు " * 200 + "\n").encode("utf-8")
+    written: list[bytes] = []
+    refused: list[int] = []
+
+    def job(index: int) -> None:
+        if index == 0:
+            for _ in range(200):
+                written.append(stream.write(line))
+            written.append(stream.finish())
+            return
+        for _ in range(20000):  # far more turns than the finishing thread needs
+            try:
+                written.append(stream.write(line))
+            except RuntimeError:
+                refused.append(index)
+                return
+
+    with threads_switching_often():
+        run_threads(4, job)
+    assert sorted(refused) == [1, 2, 3]
+    # Every write is in the output whole, or was refused whole.
+    finished = convert(line.decode("utf-8"), "UNICODE", "ISO15919").encode("utf-8")
+    assert b"".join(written) == finished * (len(written) - 1)
+
+
+@pytest.mark.parametrize("codec", ["tvx-zavuzoru", "tvx-tvxcode"])
+def test_one_codec_shared_by_eight_threads_encodes_and_decodes_each_call_whole(hunspell_words, codec):
+    """What a text file written or read from several threads does to its
+    encoder and decoder: the calls take turns, none sees another's text."""
+    lines = [" ".join(hunspell_words[i : i + 1 + i % 120]) + "\n" for i in range(0, 8 * 200)]
+    encoded = [line.encode(codec) for line in lines]
+    encoder = codecs.getincrementalencoder(codec)()
+    decoder = codecs.getincrementaldecoder(codec)()
+    results: dict[int, tuple[bytes, str]] = {}
+
+    def job(index: int) -> None:
+        for number in range(index, len(lines), 8):
+            results[number] = (encoder.encode(lines[number]), decoder.decode(encoded[number]))
+
+    with threads_switching_often():
+        run_threads(8, job)
+    assert [results[number] for number in range(len(lines))] == [
+        (data, data.decode(codec)) for data in encoded
+    ]

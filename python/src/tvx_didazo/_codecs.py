@@ -9,6 +9,7 @@ result, so reading a file in chunks gives exactly the whole-text result.
 from __future__ import annotations
 
 import codecs
+import threading
 from typing import TYPE_CHECKING, Any, Callable, NoReturn, Optional, cast
 
 if TYPE_CHECKING:
@@ -36,9 +37,19 @@ def _check_errors(name: str, errors: str) -> None:
         raise ValueError(f"{name}: only errors='strict' is supported, not {errors!r}")
 
 
+# An encoder keeps the GIL for a piece up to this size, as Python's own codecs
+# do: a text file's write() is then as close to one step as it is with
+# utf-8. Handing the GIL over in the middle of every write let other threads'
+# writes through the text file's unguarded buffer and lost a hundred times
+# the lines that utf-8 loses there.
+_KEEP_GIL_BELOW = 1 << 20
+
+
 def _stream(name: str, source: str, target: str, block_bytes: int) -> _core.StreamConverter:
     try:
-        return _core.StreamConverter(source, target, _PROPERTIES, block_bytes=block_bytes)
+        return _core.StreamConverter(
+            source, target, _PROPERTIES, block_bytes=block_bytes, keep_gil_below=_KEEP_GIL_BELOW
+        )
     except ValueError as error:
         raise ValueError(f"{name}: {error}") from None
 
@@ -57,8 +68,13 @@ class _Encoding:
         self.target = target
         self.stream: Optional[_core.StreamConverter] = None
         self.fed = 0  # UTF-8 bytes given to the current stream
+        self.lock = threading.Lock()
 
     def encode(self, text: str, final: bool) -> bytes:
+        with self.lock:
+            return self._encode(text, final)
+
+    def _encode(self, text: str, final: bool) -> bytes:
         if self.stream is None:
             # Blocks of one byte: the stream converts up to every cut at once.
             self.stream = _stream(self.name, "UNICODE", self.target, 1)
@@ -91,7 +107,9 @@ class _Decoding:
     before it is converted at once; readers carry nothing across such a cut,
     so the pieces give the whole text's result. The held bytes are the whole
     state, which lets a text file tell() and seek() in a file read with the
-    codec."""
+    codec. They grow in place, and only the new bytes are searched for a
+    cut, so that a long text without one costs time in proportion to its
+    length."""
 
     def __init__(self, name: str, source: str) -> None:
         self.name = name
@@ -100,11 +118,18 @@ class _Decoding:
             self.converter = _core.Converter(source, "UNICODE", _PROPERTIES)
         except ValueError as error:
             raise ValueError(f"{name}: {error}") from None
-        self.pending = b""
+        self.pending = bytearray()
+        self.lock = threading.Lock()
 
     def decode(self, data: "ReadableBuffer", final: bool) -> str:
+        with self.lock:
+            return self._decode(data, final)
+
+    def _decode(self, data: "ReadableBuffer", final: bool) -> str:
         scanned = len(self.pending)
-        self.pending += bytes(data)
+        if isinstance(data, memoryview) and not data.c_contiguous:
+            data = data.tobytes()  # a bytearray takes only contiguous buffers
+        self.pending += data
         if final:
             cut = len(self.pending)
         else:
@@ -112,13 +137,21 @@ class _Decoding:
             cut = _core.last_stream_cut(self.source, self.pending, max(0, scanned - 8))
         if cut == 0:
             return ""
-        piece = self.pending[:cut]
+        piece = bytes(memoryview(self.pending)[:cut])
+        del self.pending[:cut]
         nul = piece.find(b"\0")
         if nul >= 0:
-            self.pending = b""
+            self.pending.clear()
             raise UnicodeDecodeError(self.name, piece, nul, nul + 1, "a NUL character")
-        self.pending = self.pending[cut:]
         return cast(str, self.converter(piece))
+
+    def getstate(self) -> bytes:
+        with self.lock:
+            return bytes(self.pending)
+
+    def setstate(self, pending: bytes) -> None:
+        with self.lock:
+            self.pending = bytearray(pending)
 
 
 def _codec_info(name: str) -> codecs.CodecInfo:
@@ -166,10 +199,10 @@ def _codec_info(name: str) -> codecs.CodecInfo:
             self._decoding = _Decoding(name, format_name)
 
         def getstate(self) -> tuple[bytes, int]:
-            return self._decoding.pending, 0
+            return self._decoding.getstate(), 0
 
         def setstate(self, state: tuple[bytes, int]) -> None:
-            self._decoding.pending = state[0]
+            self._decoding.setstate(state[0])
 
     encoder: Callable[..., tuple[bytes, int]] = encode if can_encode else refuse
     decoder: Callable[..., tuple[str, int]] = decode if can_decode else refuse

@@ -7,9 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,43 +88,80 @@ std::string NarrowFromStr(py::handle text, const char* what) {
     return bytes;
 }
 
+[[noreturn]] void ThrowLoneSurrogate(const char* what, Py_ssize_t index) {
+    throw py::value_error(std::string(what) + ": the text holds a lone surrogate at index " +
+                          std::to_string(index));
+}
+
+// Read from the str's own storage, without an encoded copy beside it: for a
+// text of hundreds of millions of characters that copy is as large again.
 std::u16string WideFromStr(py::handle text, const char* what) {
-    PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-16-le", "strict");
-    if (!encoded) {
-        // A lone surrogate: say where, as a ValueError of our own wording.
-        py::error_already_set error;
-        std::string reason = "cannot be encoded";
-        if (error.matches(PyExc_UnicodeEncodeError)) {
-            Py_ssize_t start = 0;
-            PyUnicodeEncodeError_GetStart(error.value().ptr(), &start);
-            reason = "holds a lone surrogate at index " + std::to_string(start);
-        }
-        throw py::value_error(std::string(what) + ": the text " + reason);
+    if (PyUnicode_READY(text.ptr()) != 0) throw py::error_already_set();
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text.ptr());
+    const int kind = PyUnicode_KIND(text.ptr());
+    const void* data = PyUnicode_DATA(text.ptr());
+    std::size_t units = std::size_t(length);
+    if (kind == PyUnicode_4BYTE_KIND) {
+        const auto* chars = static_cast<const Py_UCS4*>(data);
+        for (Py_ssize_t i = 0; i < length; ++i) units += chars[i] > 0xFFFF;
     }
-    py::bytes bytes = py::reinterpret_steal<py::bytes>(encoded);
-    char* data = nullptr;
-    Py_ssize_t size = 0;
-    PyBytes_AsStringAndSize(bytes.ptr(), &data, &size);
-    std::u16string wide(std::size_t(size / 2), u'\0');
-    std::memcpy(wide.data(), data, std::size_t(size));
+    std::u16string wide(units, u'\0');
+    std::size_t at = 0;
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+        if (c >= 0xD800 && c <= 0xDFFF) ThrowLoneSurrogate(what, i);
+        if (c > 0xFFFF) {
+            wide[at++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            wide[at++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            wide[at++] = static_cast<char16_t>(c);
+        }
+    }
     return wide;
 }
+
+// The bytes of an object with the buffer protocol, in order: a
+// non-contiguous one (a memoryview with a step) is copied.
+class ByteView {
+  public:
+    explicit ByteView(py::handle object) {
+        if (PyObject_GetBuffer(object.ptr(), &buffer_, PyBUF_FULL_RO) != 0) {
+            throw py::error_already_set();
+        }
+        if (PyBuffer_IsContiguous(&buffer_, 'C')) {
+            bytes_ = {static_cast<const char*>(buffer_.buf), std::size_t(buffer_.len)};
+            return;
+        }
+        copy_.resize(std::size_t(buffer_.len));
+        if (PyBuffer_ToContiguous(copy_.data(), &buffer_, buffer_.len, 'C') != 0) {
+            PyBuffer_Release(&buffer_);
+            throw py::error_already_set();
+        }
+        bytes_ = copy_;
+    }
+    ~ByteView() { PyBuffer_Release(&buffer_); }
+    ByteView(const ByteView&) = delete;
+    ByteView& operator=(const ByteView&) = delete;
+
+    std::string_view bytes() const { return bytes_; }
+
+  private:
+    Py_buffer buffer_{};
+    std::string copy_;
+    std::string_view bytes_;
+};
 
 std::string BytesLike(py::handle object) {
     if (PyBytes_Check(object.ptr())) {
         return std::string(PyBytes_AS_STRING(object.ptr()),
                            std::size_t(PyBytes_GET_SIZE(object.ptr())));
     }
-    Py_buffer view;
-    if (PyObject_GetBuffer(object.ptr(), &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
-    std::string bytes(static_cast<const char*>(view.buf), std::size_t(view.len));
-    PyBuffer_Release(&view);
-    return bytes;
+    return std::string(ByteView(object).bytes());
 }
 
+// bytes, bytearray, memoryview, array.array, mmap, ...: any buffer.
 bool IsBytesLike(py::handle object) {
-    return PyBytes_Check(object.ptr()) || PyByteArray_Check(object.ptr()) ||
-           PyMemoryView_Check(object.ptr());
+    return PyObject_CheckBuffer(object.ptr()) != 0;
 }
 
 // Wide formats take str; narrow formats take bytes-like objects or a str of
@@ -213,22 +251,50 @@ class PyConverter {
     td::Converter converter_;
 };
 
+// A call's turn on one object's mutex. The mutex is waited for only with the
+// GIL released: the thread that holds the mutex may need the GIL back (to
+// give its result), and a thread that waited for the mutex while holding the
+// GIL would then deadlock with it. A short call that finds the mutex free
+// keeps the GIL, as UnlockedFor does.
+class Turn {
+  public:
+    Turn(std::mutex& mutex, bool keepGil) {
+        if (keepGil && mutex.try_lock()) {
+            lock_ = std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+            return;
+        }
+        released_.emplace();
+        lock_ = std::unique_lock<std::mutex>(mutex);
+    }
+
+  private:
+    // Destroyed in reverse: the mutex is given back before the GIL is taken.
+    std::optional<py::gil_scoped_release> released_;
+    std::unique_lock<std::mutex> lock_;
+};
+
 // Bytes in, bytes out: UTF-8 for wide formats, raw 8-bit text for narrow ones.
+// The library's stream takes one call at a time; here calls from several
+// threads take turns, each write converted whole before the next begins.
 class PyStreamConverter {
   public:
     PyStreamConverter(const std::string& from, const std::string& to,
                       const std::map<std::string, std::string>& properties, int jobs,
-                      std::size_t blockBytes)
+                      std::size_t blockBytes, std::size_t keepGilBelow)
         : converter_(ParseFormatArg(from, "Invalid input format."),
                      ParseFormatArg(to, "Invalid output format."), ToProperties(properties),
-                     Options(jobs, blockBytes)) {}
+                     Options(jobs, blockBytes)),
+          keepGilBelow_(keepGilBelow) {}
 
     py::bytes Write(py::handle data) {
-        if (!IsBytesLike(data)) throw py::type_error("write() takes bytes, not " + TypeName(data));
+        if (!IsBytesLike(data)) {
+            throw py::type_error("write() takes a bytes-like object, not " + TypeName(data));
+        }
         const std::string input = BytesLike(data);
         std::string out;
         {
-            const UnlockedFor unlocked(input.size());
+            const Turn turn(mutex_, input.size() < keepGilBelow_);
+            CheckOpen("write()");
             converter_.Write(input, out);
         }
         return BytesFrom(out);
@@ -237,14 +303,20 @@ class PyStreamConverter {
     py::bytes Finish() {
         std::string out;
         {
-            py::gil_scoped_release unlocked;
+            const Turn turn(mutex_, false);
+            CheckOpen("finish()");
+            finished_ = true;
             converter_.Finish(out);
         }
         return BytesFrom(out);
     }
 
-    std::uint64_t consumed() const { return converter_.consumed(); }
-    std::pair<std::size_t, std::size_t> loss() const {
+    std::uint64_t consumed() {
+        const Turn turn(mutex_, true);
+        return converter_.consumed();
+    }
+    std::pair<std::size_t, std::size_t> loss() {
+        const Turn turn(mutex_, true);
         const td::ForeignLoss lost = converter_.loss();
         return {lost.count, lost.firstOffset};
     }
@@ -258,7 +330,18 @@ class PyStreamConverter {
         return options;
     }
 
+    // Called without the GIL: a plain C++ exception, translated once it is back.
+    void CheckOpen(const char* call) const {
+        if (finished_) {
+            throw std::logic_error(std::string("tvx_didazo: StreamConverter.") + call +
+                                   " after finish(); a new text needs a new StreamConverter");
+        }
+    }
+
+    std::mutex mutex_;
+    bool finished_ = false;
     td::StreamConverter converter_;
+    std::size_t keepGilBelow_;
 };
 
 int CompareTexts(py::handle first, const std::string& firstFormatName, py::handle second,
@@ -305,9 +388,13 @@ py::str DateNames(py::handle text, bool fromEnglish) {
 // The last place in `data` (from byte `from` on) where a stream of `format`
 // text may be cut with both sides converting as the whole text does; 0 when
 // there is none.
-std::size_t LastStreamCut(const std::string& formatName, py::bytes data, std::size_t from) {
+std::size_t LastStreamCut(const std::string& formatName, py::handle data, std::size_t from) {
     const td::Format format = ParseFormatArg(formatName, "Invalid input format.");
-    const std::string_view bytes(data);
+    if (!IsBytesLike(data)) {
+        throw py::type_error("last_stream_cut() takes a bytes-like object, not " + TypeName(data));
+    }
+    const ByteView view(data);
+    const std::string_view bytes = view.bytes();
     for (std::size_t at = bytes.size(); at > from && at > 0; --at) {
         if (td::IsStreamCut(format, bytes, at)) return at;
     }
@@ -366,9 +453,10 @@ PYBIND11_MODULE(_core, m) {
 
     py::class_<PyStreamConverter>(m, "StreamConverter")
         .def(py::init<const std::string&, const std::string&,
-                      const std::map<std::string, std::string>&, int, std::size_t>(),
+                      const std::map<std::string, std::string>&, int, std::size_t, std::size_t>(),
              py::arg("from_format"), py::arg("to_format"), py::arg("properties"),
-             py::arg("jobs") = 1, py::arg("block_bytes") = 0)
+             py::arg("jobs") = 1, py::arg("block_bytes") = 0,
+             py::arg("keep_gil_below") = UnlockedFor::kShortText)
         .def("write", &PyStreamConverter::Write, py::arg("data"))
         .def("finish", &PyStreamConverter::Finish)
         .def_property_readonly("consumed", &PyStreamConverter::consumed)
