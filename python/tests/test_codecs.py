@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import codecs
+import itertools
 
 import pytest
 
@@ -128,26 +129,102 @@ def test_bad_text_raises_a_unicode_error_where_it_is():
     assert decoding.value.start == 4
 
 
-@pytest.mark.parametrize("codec", ["tvx-zavuzoru", "tvx-tvxcode", "tvx-ansi"])
-def test_a_decoder_fed_byte_by_byte_without_a_cut_gives_the_whole_text(codec, monkeypatch):
-    """The bytes held while no cut comes grow in place: each call looks at
-    the new bytes only, rather than copying all that is held (which made a
-    long text without a cut take time in the square of its length)."""
+NO_CUT_CODECS = ["tvx-zavuzoru", "tvx-tvxcode", "tvx-ansi"]
+
+
+def without_cuts(codec: str, size: int) -> bytes:
+    """Telugu words run together: no line end or space, only syllables."""
+    words = convert(SAMPLE.replace("\n", "").replace(" ", ""), "UNICODE", CODECS[codec][0])
+    return (words * (size // len(words) + 1))[:size]
+
+
+def decode_in_pieces(codec: str, data: bytes, size: int) -> tuple[str, int]:
+    """The text and the most bytes the decoder held meanwhile."""
+    decoder = codecs.getincrementaldecoder(codec)()
+    pieces, most = [], 0
+    for at in range(0, len(data), size):
+        pieces.append(decoder.decode(data[at : at + size]))
+        held, flags = decoder.getstate()
+        assert flags == 0 and data[: at + size].endswith(held)
+        most = max(most, len(held))
+    pieces.append(decoder.decode(b"", final=True))
+    return "".join(pieces), most
+
+
+@pytest.mark.parametrize("codec", NO_CUT_CODECS)
+def test_a_text_without_a_space_decodes_in_any_pieces_holding_a_block(codec):
+    """The decoder holds what the stream holds, about a block, rather than
+    all the text since the last space: a text file copies it at every read."""
+    data = without_cuts(codec, 200_000)
+    whole = data.decode(codec)
+    for size in (1000, 8192, 65536, len(data)):
+        text, most = decode_in_pieces(codec, data, size)
+        assert text == whole, size
+        assert most < 16_384 or size == len(data), size
+    small = data[:20_000]
+    text, most = decode_in_pieces(codec, small, 1)
+    assert text == small.decode(codec) and most < 16_384
+
+
+def test_the_text_after_each_byte_is_the_same_however_the_bytes_came():
+    """A text file's tell() feeds a new decoder byte by byte, and its seek()
+    all at once: both must give the same text at each byte."""
+    codec = "tvx-zavuzoru"
+    words = narrow_sample(codec)
+    data = b"".join(
+        [without_cuts(codec, 20_000), words, without_cuts(codec, 10_000), b"\n", without_cuts(codec, 9_000)]
+    )
+    decoder = codecs.getincrementaldecoder(codec)()
+    after = [0]
+    for at in range(len(data)):
+        after.append(after[-1] + len(decoder.decode(data[at : at + 1])))
+    for sizes in ([300, 4000, 9000], [8191, 1, 2], [20_000, 50]):
+        decoder = codecs.getincrementaldecoder(codec)()
+        at = length = 0
+        for size in itertools.cycle(sizes):
+            length += len(decoder.decode(data[at : at + size]))
+            at = min(len(data), at + size)
+            assert length == after[at], (sizes, at)
+            if at == len(data):
+                break
+
+
+@pytest.mark.parametrize("codec", NO_CUT_CODECS)
+def test_a_file_without_a_space_tells_and_seeks(tmp_path, codec):
+    path = tmp_path / "nocut"
+    path.write_bytes(without_cuts(codec, 100_000))
+    whole = path.read_bytes().decode(codec)
+    for chunk, size in itertools.product((8192, 1000, 77), (1, 5000, 12_345, 30_000)):
+        with open(path, encoding=codec, newline="") as text:
+            text._CHUNK_SIZE = chunk  # type: ignore[attr-defined]  # the bytes read at a time
+            before = text.read(size)
+            position = text.tell()
+            after = text.read(7000)
+            text.seek(position)
+            assert text.read(7000) == after, (chunk, size)
+            assert before + after == whole[: size + 7000]
+    with open(path, encoding=codec, newline="") as text:
+        text.read(40_000)
+        text.seek(0)
+        assert text.read() == whole
+
+
+def test_bad_bytes_in_a_long_text_are_told_where_they_are_in_the_piece(monkeypatch):
     from tvx_didazo import _codecs
 
-    run = convert("తెలుగు" * 4000, "UNICODE", CODECS[codec][0])
-    data = run + b"\n" + run
-    held: list[object] = []
-    search = _codecs._core.last_stream_cut
-
-    def searching(source, pending, start=0):
-        held.append(pending is held[0] if held else pending)
-        return search(source, pending, start)
-
-    monkeypatch.setattr(_codecs._core, "last_stream_cut", searching)
-    decoder = codecs.getincrementaldecoder(codec)()
-    pieces = [decoder.decode(data[i : i + 1]) for i in range(len(data))]
-    assert decoder.getstate() == (run, 0)
-    pieces.append(decoder.decode(b"", final=True))
-    assert "".join(pieces) == data.decode(codec)
-    assert held[1:] == [True] * (len(data) - 1)
+    decoder = codecs.getincrementaldecoder("tvx-zavuzoru")()
+    decoder.decode(b"telugu" * 3000)
+    held = decoder.getstate()[0]
+    with pytest.raises(UnicodeDecodeError) as nul:
+        decoder.decode(b"telu\0gu")
+    assert nul.value.object == held + b"telu\0gu" and nul.value.start == len(held) + 4
+    assert "NUL" in nul.value.reason
+    # With nowhere to cut, the library's bound (lowered here) is refused.
+    monkeypatch.setattr(_codecs, "_MAX_UNCUT_BYTES", 4096)
+    decoder = codecs.getincrementaldecoder("tvx-zavuzoru")()
+    data = b"telugu " + b"k" * 20_000
+    with pytest.raises(UnicodeDecodeError, match="no line end, space or syllable boundary") as no_cut:
+        for at in range(0, len(data), 2000):
+            decoder.decode(data[at : at + 2000])
+    assert no_cut.value.object[no_cut.value.start :].strip(b"k") == b""
+    assert decoder.decode(b"telugu", final=True) == "తెలుగు"

@@ -10,7 +10,7 @@ from __future__ import annotations
 
 import codecs
 import threading
-from typing import TYPE_CHECKING, Any, Callable, NoReturn, Optional, cast
+from typing import TYPE_CHECKING, Any, Callable, NoReturn, Optional
 
 if TYPE_CHECKING:
     from _typeshed import ReadableBuffer
@@ -99,59 +99,96 @@ class _Encoding:
         return out
 
 
-class _Decoding:
-    """bytes of one narrow format -> str.
+# The decoder's blocks: what it holds (and a text file copies at each read
+# to be able to tell() where it is) stays within about a block, and a
+# tell() in a text without cuts feeds a block or two byte by byte again.
+_DECODE_BLOCK_BYTES = 8 << 10
+# A long input is written to the stream in pieces of this size, each piece's
+# output decoded at once, so that no more than a piece's UTF-8 is beside the
+# text.
+_DECODE_PIECE_BYTES = 1 << 20
+# The most input held without any cut; 0: the library's own bound.
+_MAX_UNCUT_BYTES = 0
 
-    Input is held until the last place where the text may be cut (a line
-    end, or a space where no converter carries state across), and what comes
-    before it is converted at once; readers carry nothing across such a cut,
-    so the pieces give the whole text's result. The held bytes are the whole
-    state, which lets a text file tell() and seek() in a file read with the
-    codec. They grow in place, and only the new bytes are searched for a
-    cut, so that a long text without one costs time in proportion to its
-    length."""
+
+class _Decoding:
+    """bytes of one narrow format -> str, through a streamed conversion.
+
+    The stream converts up to the last place where the text may be cut and
+    holds the bytes after it, at most about a block whatever the input (or,
+    with no place at all to cut, up to the library's bound, past which it is
+    refused). Those bytes are the whole state: a new stream given them goes
+    on as the old one would, which lets a text file tell() and seek() in a
+    file read with the codec."""
 
     def __init__(self, name: str, source: str) -> None:
         self.name = name
         self.source = source
-        try:
-            self.converter = _core.Converter(source, "UNICODE", _PROPERTIES)
-        except ValueError as error:
-            raise ValueError(f"{name}: {error}") from None
-        self.pending = bytearray()
+        self.stream: Optional[_core.StreamConverter] = self._new_stream()
+        # Bytes set as the state, given to the stream with the next input.
+        self.replay = b""
         self.lock = threading.Lock()
+
+    def _new_stream(self) -> _core.StreamConverter:
+        try:
+            return _core.StreamConverter(
+                self.source,
+                "UNICODE",
+                _PROPERTIES,
+                block_bytes=_DECODE_BLOCK_BYTES,
+                keep_gil_below=_KEEP_GIL_BELOW,
+                max_uncut_bytes=_MAX_UNCUT_BYTES,
+                resumable=True,
+            )
+        except ValueError as error:
+            raise ValueError(f"{self.name}: {error}") from None
 
     def decode(self, data: "ReadableBuffer", final: bool) -> str:
         with self.lock:
             return self._decode(data, final)
 
     def _decode(self, data: "ReadableBuffer", final: bool) -> str:
-        scanned = len(self.pending)
-        if isinstance(data, memoryview) and not data.c_contiguous:
-            data = data.tobytes()  # a bytearray takes only contiguous buffers
-        self.pending += data
-        if final:
-            cut = len(self.pending)
-        else:
-            # Bytes scanned before held no cut, but for a space whose next bytes had not come.
-            cut = _core.last_stream_cut(self.source, self.pending, max(0, scanned - 8))
-        if cut == 0:
-            return ""
-        piece = bytes(memoryview(self.pending)[:cut])
-        del self.pending[:cut]
-        nul = piece.find(b"\0")
-        if nul >= 0:
-            self.pending.clear()
-            raise UnicodeDecodeError(self.name, piece, nul, nul + 1, "a NUL character")
-        return cast(str, self.converter(piece))
+        if self.stream is None:
+            self.stream = self._new_stream()
+        stream = self.stream
+        view = memoryview(data)
+        if not view.c_contiguous:
+            view = memoryview(view.tobytes())
+        view = view.cast("B")
+        held = self.replay or stream.held
+        # Where `held` starts in the stream's input, from which its errors count.
+        base = 0 if self.replay else stream.consumed - len(held)
+        texts = []
+        try:
+            if self.replay:
+                texts.append(stream.write(self.replay).decode("utf-8"))
+                self.replay = b""
+            for at in range(0, len(view), _DECODE_PIECE_BYTES):
+                texts.append(stream.write(view[at : at + _DECODE_PIECE_BYTES]).decode("utf-8"))
+            if final:
+                self.stream = None
+                texts.append(stream.finish().decode("utf-8"))
+        except _core.InputError as error:
+            self.stream = None
+            self.replay = b""
+            message, offset = error.args
+            given = held + view.tobytes()
+            start = min(max(0, offset - base), len(given))
+            # A bad byte, or the start of a stretch too long to hold without a cut.
+            end = start + 1 if given[start : start + 1] == b"\0" else len(given)
+            raise UnicodeDecodeError(self.name, given, start, end, message) from None
+        return "".join(texts)
 
     def getstate(self) -> bytes:
         with self.lock:
-            return bytes(self.pending)
+            if self.replay or self.stream is None:
+                return self.replay
+            return self.stream.held
 
-    def setstate(self, pending: bytes) -> None:
+    def setstate(self, held: bytes) -> None:
         with self.lock:
-            self.pending = bytearray(pending)
+            self.stream = None
+            self.replay = bytes(held)
 
 
 def _codec_info(name: str) -> codecs.CodecInfo:

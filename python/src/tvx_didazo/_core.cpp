@@ -280,11 +280,15 @@ class PyStreamConverter {
   public:
     PyStreamConverter(const std::string& from, const std::string& to,
                       const std::map<std::string, std::string>& properties, int jobs,
-                      std::size_t blockBytes, std::size_t keepGilBelow)
-        : converter_(ParseFormatArg(from, "Invalid input format."),
-                     ParseFormatArg(to, "Invalid output format."), ToProperties(properties),
-                     Options(jobs, blockBytes)),
-          keepGilBelow_(keepGilBelow) {}
+                      std::size_t blockBytes, std::size_t keepGilBelow, std::size_t maxUncutBytes,
+                      bool resumable)
+        : from_(ParseFormatArg(from, "Invalid input format.")),
+          converter_(from_, ParseFormatArg(to, "Invalid output format."), ToProperties(properties),
+                     Options(jobs, blockBytes, maxUncutBytes)),
+          keepGilBelow_(keepGilBelow),
+          resumable_(resumable) {
+        if (resumable && jobs != 1) throw py::value_error("a resumable stream runs on one thread");
+    }
 
     py::bytes Write(py::handle data) {
         if (!IsBytesLike(data)) {
@@ -295,7 +299,12 @@ class PyStreamConverter {
         {
             const Turn turn(mutex_, input.size() < keepGilBelow_);
             CheckOpen("write()");
-            converter_.Write(input, out);
+            if (resumable_) {
+                WriteResumably(input, out);
+            } else {
+                converter_.Write(input, out);
+                KeepHeld(input);
+            }
         }
         return BytesFrom(out);
     }
@@ -306,6 +315,9 @@ class PyStreamConverter {
             const Turn turn(mutex_, false);
             CheckOpen("finish()");
             finished_ = true;
+            if (!staged_.empty()) converter_.Write(staged_, out);
+            staged_.clear();
+            held_.clear();
             converter_.Finish(out);
         }
         return BytesFrom(out);
@@ -313,21 +325,80 @@ class PyStreamConverter {
 
     std::uint64_t consumed() {
         const Turn turn(mutex_, true);
-        return converter_.consumed();
+        return converter_.consumed() + staged_.size();
     }
     std::pair<std::size_t, std::size_t> loss() {
         const Turn turn(mutex_, true);
         const td::ForeignLoss lost = converter_.loss();
         return {lost.count, lost.firstOffset};
     }
+    py::bytes held() {
+        std::string bytes;
+        {
+            const Turn turn(mutex_, true);
+            bytes = held_ + staged_;
+        }
+        return BytesFrom(bytes);
+    }
 
   private:
-    static td::StreamOptions Options(int jobs, std::size_t blockBytes) {
+    static td::StreamOptions Options(int jobs, std::size_t blockBytes, std::size_t maxUncutBytes) {
         if (jobs < 1) throw py::value_error("jobs must be at least 1");
         td::StreamOptions options;
         options.jobs = jobs;
         options.blockBytes = blockBytes;
+        options.maxUncutBytes = maxUncutBytes;
         return options;
+    }
+
+    // The converter holds the last heldBytes() of its input, which a new one
+    // given them carries on from: a decoder's whole state. Kept at the cost
+    // of what is held, not of all that was written.
+    void KeepHeld(std::string_view input) {
+        const std::size_t count = converter_.heldBytes();
+        if (count <= input.size()) {
+            held_.assign(input.substr(input.size() - count));
+            return;
+        }
+        held_.erase(0, held_.size() - (count - input.size()));
+        held_.append(input);
+    }
+
+    // Where the converter cuts depends on how much input it has when a
+    // block's worth is held: a cut near the block's end shows only once
+    // the bytes after it are there. A text file's tell() feeds a new
+    // decoder byte by byte and its seek() all at once, and counts on both
+    // giving the same text at each byte. So the converter is given bytes
+    // in steps that the text decides: freely while fewer than a block are
+    // held, which decides no cut but at a line end, then up to the next
+    // line end or the next multiple of kStep past a block, counted from the
+    // first byte held; bytes short of that wait here.
+    static constexpr std::size_t kStep = 256;
+    void WriteResumably(std::string_view input, std::string& out) {
+        td::CheckInput(from_, input, converter_.consumed() + staged_.size());
+        staged_.append(input);
+        const std::size_t block = converter_.blockBytes();
+        std::size_t at = 0;
+        while (at < staged_.size()) {
+            const std::string_view rest = std::string_view(staged_).substr(at);
+            const std::size_t held = converter_.heldBytes();
+            std::size_t step = 0;
+            if (held + 1 < block) {
+                step = std::min(rest.size(), block - 1 - held);
+            } else {
+                step = kStep - (held + 1 - block) % kStep;
+                const std::size_t lineEnd = rest.substr(0, step).find('\n');
+                if (lineEnd != std::string_view::npos) {
+                    step = lineEnd + 1;
+                } else if (step > rest.size()) {
+                    break;
+                }
+            }
+            converter_.Write(rest.substr(0, step), out);
+            KeepHeld(rest.substr(0, step));
+            at += step;
+        }
+        staged_.erase(0, at);
     }
 
     // Called without the GIL: a plain C++ exception, translated once it is back.
@@ -340,8 +411,12 @@ class PyStreamConverter {
 
     std::mutex mutex_;
     bool finished_ = false;
+    td::Format from_;
     td::StreamConverter converter_;
+    std::string held_;    // the converter's held bytes
+    std::string staged_;  // bytes taken and not given to the converter yet
     std::size_t keepGilBelow_;
+    bool resumable_;
 };
 
 int CompareTexts(py::handle first, const std::string& firstFormatName, py::handle second,
@@ -453,13 +528,16 @@ PYBIND11_MODULE(_core, m) {
 
     py::class_<PyStreamConverter>(m, "StreamConverter")
         .def(py::init<const std::string&, const std::string&,
-                      const std::map<std::string, std::string>&, int, std::size_t, std::size_t>(),
+                      const std::map<std::string, std::string>&, int, std::size_t, std::size_t,
+                      std::size_t, bool>(),
              py::arg("from_format"), py::arg("to_format"), py::arg("properties"),
              py::arg("jobs") = 1, py::arg("block_bytes") = 0,
-             py::arg("keep_gil_below") = UnlockedFor::kShortText)
+             py::arg("keep_gil_below") = UnlockedFor::kShortText, py::arg("max_uncut_bytes") = 0,
+             py::arg("resumable") = false)
         .def("write", &PyStreamConverter::Write, py::arg("data"))
         .def("finish", &PyStreamConverter::Finish)
         .def_property_readonly("consumed", &PyStreamConverter::consumed)
+        .def_property_readonly("held", &PyStreamConverter::held)
         .def_property_readonly("loss", &PyStreamConverter::loss);
 
     m.def("compare", &CompareTexts, py::arg("first"), py::arg("first_format"), py::arg("second"),

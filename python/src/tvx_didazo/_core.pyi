@@ -29,11 +29,19 @@ class StreamConverter:
         jobs: int = 1,
         block_bytes: int = 0,
         keep_gil_below: int = 512,
-    ) -> None: ...
+        max_uncut_bytes: int = 0,
+        resumable: bool = False,
+    ) -> None:
+        """A resumable stream's output after any input is the same however the
+        input was divided among writes, and a new one given `held` goes on as
+        this one does."""
     def write(self, data: ReadableBuffer) -> bytes: ...
     def finish(self) -> bytes: ...
     @property
     def consumed(self) -> int: ...
+    @property
+    def held(self) -> bytes:
+        """The input taken and not converted yet: the last bytes written."""
     @property
     def loss(self) -> tuple[int, int]: ...
 
