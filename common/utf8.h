@@ -36,6 +36,11 @@ void AppendUtf8(std::u16string_view text, std::string& out, std::size_t* unpaire
 // (0 to 3): what a caller reading in pieces keeps for the next piece.
 std::size_t IncompleteUtf8Tail(std::string_view text);
 
+// Whether a byte continues a UTF-8 sequence rather than beginning one.
+inline bool IsUtf8Continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // The UTF-8 length of UTF-16 text, as EncodeUtf8 writes it.
 std::size_t Utf8Length(std::u16string_view text);
 

@@ -3,7 +3,6 @@
 #include "tvx_didazo/cxx_api.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -19,11 +18,10 @@ namespace {
 // text does not pin its memory to the thread for good.
 constexpr std::size_t kKeptWorkspaceBytes = 64 << 20;
 
-// The longest text converted in one piece: the library's lengths and sizes
-// are ints, and its workspace 20 bytes a character. A longer one is
-// converted in pieces, cut where a streamed conversion cuts it.
-constexpr std::size_t kMaxWholeUnits = (INT_MAX - 4096) / 20;
-std::size_t wholeUnitsLimit = kMaxWholeUnits;
+// The longest text converted in one piece (the int sizes' limit, lowered by
+// tests); a longer one is converted in pieces, cut where a streamed
+// conversion cuts it.
+std::size_t wholeUnitsLimit = tvx::kMaxScratchUnits;
 
 // Working storage of one thread.
 using ThreadStorage = tvx::ConversionStorage;
@@ -67,10 +65,10 @@ const void* TerminatedCopy(ThreadStorage& storage, TextView text, Format format,
 
 // Refuses a text longer than the calls that take it whole can hold.
 void CheckWholeLength(std::size_t length, const char* what) {
-    if (length > kMaxWholeUnits) {
-        throw std::length_error(std::string(what) + ": " + std::to_string(length) +
-                                " characters, more than the " + std::to_string(kMaxWholeUnits) +
-                                " that are compared or converted in one piece");
+    if (length > tvx::kMaxScratchUnits) {
+        throw std::length_error(
+            std::string(what) + ": " + std::to_string(length) + " characters, more than the " +
+            std::to_string(tvx::kMaxScratchUnits) + " that are compared or converted in one piece");
     }
 }
 
@@ -190,7 +188,7 @@ ForeignLoss ConvertAppend(Format from, TextView input, Format to, const Properti
 }  // namespace
 
 void SetWholeUnitsLimitForTesting(std::size_t units) {
-    wholeUnitsLimit = units ? units : kMaxWholeUnits;
+    wholeUnitsLimit = units ? units : tvx::kMaxScratchUnits;
 }
 
 const tvx::tvx_telapai& ReadyModule() {

@@ -8,6 +8,7 @@
 
 #include "common/property_store.h"
 #include "common/tvxcode.h"
+#include "common/utf8.h"
 #include "tvx_didazo/key_chart.h"
 #include "tvx_didazo/module.h"
 
@@ -129,9 +130,6 @@ int WriteBraille(const tvx_telapai& module, const PropertyStore& properties,
 // --- Cuts between syllables ------------------------------------------------------
 // Each is given 0 < at < bytes.size().
 
-bool IsUtf8Continuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
 // A byte that stands for something to read: not a space or a control code.
 bool IsGraphicByte(char byte) {
     const auto b = static_cast<unsigned char>(byte);

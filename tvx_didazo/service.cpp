@@ -23,8 +23,7 @@ constexpr int kRecordCompareWithoutMemory = 471;
 constexpr int kRecordDateNegativeCapacity = 611;
 constexpr int kRecordDateTooLong = 613;
 
-constexpr std::size_t kIntSizesLimit = (INT_MAX - 4096) / 20;
-std::atomic<std::size_t> maxTextLength{kIntSizesLimit};
+std::atomic<std::size_t> maxTextLength{kMaxScratchUnits};
 
 // A text's length in characters of its format's width, counted no further
 // than the service takes: nothing for a longer text, which an int count
@@ -90,7 +89,7 @@ std::size_t MaxServiceTextLength() {
 }
 
 void testing::SetMaxServiceTextLength(std::size_t length) {
-    maxTextLength.store(length == 0 || length > kIntSizesLimit ? kIntSizesLimit : length,
+    maxTextLength.store(length == 0 || length > kMaxScratchUnits ? kMaxScratchUnits : length,
                         std::memory_order_relaxed);
 }
 

@@ -2,7 +2,6 @@
 // at the edge (UTF-8 in and out for the wide formats), and the blocks
 // converted in order or on several threads.
 #include <algorithm>
-#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -139,11 +138,8 @@ bool SyllableCutHolds(Format from, const tvx::PropertyStore& properties, std::st
     }
     std::size_t low = at > kSyllableContext ? at - kSyllableContext : 0;
     if (IsWide(from)) {
-        const auto continuation = [&](std::size_t i) {
-            return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-        };
-        while (low < at && continuation(low)) ++low;
-        while (high > at && high < text.size() && continuation(high)) --high;
+        while (low < at && tvx::IsUtf8Continuation(text[low])) ++low;
+        while (high > at && high < text.size() && tvx::IsUtf8Continuation(text[high])) --high;
     }
     thread_local std::string left;
     thread_local std::string right;
@@ -361,7 +357,7 @@ BlockOutput ConvertBlock(const tvx::PropertyStore& properties, Format from, Form
     const tvx::tvx_telapai& module = ReadyModule();
     // The library's lengths and sizes are ints: a block beyond them could
     // only be cut, so it is refused instead.
-    constexpr std::size_t kMaxBlockUnits = (INT_MAX - 4096) / 20;
+    constexpr std::size_t kMaxBlockUnits = tvx::kMaxScratchUnits;
     // UTF-8 that the reader takes as it is, in one pass; anything it does
     // not take (bad UTF-8, a NUL) is decoded below, which says what is wrong.
     bool readFromUtf8 = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <new>
 #include <string>
@@ -14,6 +15,9 @@ namespace tvx {
 // Scratch size needed for an input of n characters: 20 x n + 4096 bytes.
 // Saturates at INT_MAX instead of overflowing.
 int ScratchSize(long long n);
+// The longest text, in characters, whose scratch size fits an int: what the
+// library's int lengths and sizes take in one piece.
+inline constexpr std::size_t kMaxScratchUnits = (INT_MAX - 4096) / 20;
 
 inline constexpr int kInitialScratchSize = 1024;
 
